@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The two folders of the program. The user folder holds every file the
+// program reads or writes; the shared folder is only created.
+struct AppFolders
+{
+    juce::File userFolder;
+    juce::File sharedFolder;
+
+    // "<documents>/ORVIX/Mirevo" in the user's and in the machine's common documents folder.
+    static AppFolders standard();
+
+    // Creates whichever folder is missing. A folder that cannot be created is
+    // not reported: later writes into it then fail just as silently.
+    void createMissing() const;
+
+    // Paths are formed as the folder's path, "/" and the file name, exactly.
+    juce::String pathOf (const juce::String& fileName) const;
+    juce::File fileOf (const juce::String& fileName) const { return juce::File (pathOf (fileName)); }
+};

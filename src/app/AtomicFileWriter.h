@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Every file the program writes goes to a temporary file beside its target,
+// is synced to disk and then renamed over the target. A crash, a full disk or
+// a refused write therefore never leaves a half-written file and never
+// destroys the previous one. Returns false when the target was not replaced.
+bool replaceFileWithText (const juce::File& target, const juce::String& text);

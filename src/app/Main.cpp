@@ -1,0 +1,3 @@
+#include "app/TimecodeApplication.h"
+
+START_JUCE_APPLICATION (TimecodeApplication)

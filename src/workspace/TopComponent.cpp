@@ -1,0 +1,394 @@
+#include "TopComponent.h"
+
+#include "app/AtomicFileWriter.h"
+#include "app/Settings.h"
+
+namespace
+{
+const juce::Colour backgroundColour{ 0xff464646 };
+const juce::Colour barColour{ 0xff232323 };
+const juce::String emptyWorkspaceText{ "Empty project, click on '+' to add components" };
+const juce::String titlePrefix{ "Mirevo - " };
+
+// Linux has no document-edited dot in the title bar; the title carries the mark.
+const juce::String editedTitleSuffix{ " *" };
+
+constexpr int checkEveryTicks = 10;
+
+std::unique_ptr<juce::Drawable> makeChevron (bool pointingRight)
+{
+    juce::Path p;
+    if (pointingRight)
+    {
+        p.startNewSubPath (8.0f, 6.0f);
+        p.lineTo (17.0f, 15.0f);
+        p.lineTo (8.0f, 24.0f);
+    }
+    else
+    {
+        p.startNewSubPath (17.0f, 6.0f);
+        p.lineTo (8.0f, 15.0f);
+        p.lineTo (17.0f, 24.0f);
+    }
+
+    auto d = std::make_unique<juce::DrawablePath>();
+    d->setPath (p);
+    d->setFill (juce::FillType());
+    d->setStrokeFill (juce::Colours::white.withAlpha (0.8f));
+    d->setStrokeType (juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    return d;
+}
+
+std::unique_ptr<juce::Drawable> makeLogo()
+{
+    // A timecode wave inside a ring: the program's mark in the top bar.
+    juce::Path ring;
+    ring.addEllipse (2.0f, 2.0f, 52.0f, 52.0f);
+
+    juce::Path wave;
+    wave.startNewSubPath (12.0f, 34.0f);
+    wave.lineTo (12.0f, 22.0f);
+    wave.lineTo (20.0f, 22.0f);
+    wave.lineTo (20.0f, 34.0f);
+    wave.lineTo (28.0f, 34.0f);
+    wave.lineTo (28.0f, 22.0f);
+    wave.lineTo (32.0f, 22.0f);
+    wave.lineTo (32.0f, 34.0f);
+    wave.lineTo (36.0f, 34.0f);
+    wave.lineTo (36.0f, 22.0f);
+    wave.lineTo (44.0f, 22.0f);
+    wave.lineTo (44.0f, 34.0f);
+
+    auto composite = std::make_unique<juce::DrawableComposite>();
+
+    auto ringDrawable = std::make_unique<juce::DrawablePath>();
+    ringDrawable->setPath (ring);
+    ringDrawable->setFill (juce::FillType());
+    ringDrawable->setStrokeFill (juce::Colour (0xffe0e0e0));
+    ringDrawable->setStrokeType (juce::PathStrokeType (2.0f));
+    composite->addAndMakeVisible (ringDrawable.release());
+
+    auto waveDrawable = std::make_unique<juce::DrawablePath>();
+    waveDrawable->setPath (wave);
+    waveDrawable->setFill (juce::FillType());
+    waveDrawable->setStrokeFill (juce::Colour (0xff3c9bff));
+    waveDrawable->setStrokeType (juce::PathStrokeType (2.5f));
+    composite->addAndMakeVisible (waveDrawable.release());
+
+    composite->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 56.0f, 56.0f));
+    return composite;
+}
+} // namespace
+
+TopComponent::TopComponent (AppFolders foldersToUse)
+    : folders (std::move (foldersToUse))
+{
+    juce::Logger::writeToLog ("func_111");
+    juce::Logger::writeToLog ("func_112");
+
+    title = "Mirevo";
+    lastFile = {};
+    sidebarVisible = true;
+    juce::Logger::writeToLog ("func_101");
+
+    auto chevronRight = makeChevron (true);
+    sidebarToggle.setImages (chevronRight.get());
+    sidebarToggle.addListener (this);
+    initializeFolders();
+
+    routingViewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (boardViewport);
+    addAndMakeVisible (routingViewport);
+    addAndMakeVisible (sidebarToggle);
+    logo = makeLogo();
+    juce::Logger::writeToLog ("func_102");
+
+    juce::Logger::writeToLog ("func_103");
+
+    readSettings();
+    juce::Logger::writeToLog ("func_104");
+
+    startTimer (timerPeriodMs);
+    juce::Logger::writeToLog ("Finished starting application");
+}
+
+TopComponent::~TopComponent()
+{
+    stopTimer();
+    writeSettings();
+    writeAudioConfiguration();
+    audioDeviceManager.closeAudioDevice();
+    sidebarToggle.removeListener (this);
+}
+
+void TopComponent::readSettings()
+{
+    auto settings = Settings::read (settingsFile());
+
+    if (! settings.has_value())
+    {
+        newFile();
+        setSize (Settings::minimumWidth, Settings::defaultHeight);
+        return;
+    }
+
+    lastFile = settings->lastFile;
+    setFullScreenColorMode (settings->fullScreenColorMode);
+    setSize (settings->width, settings->height);
+    title = titleFor (lastFile);
+}
+
+void TopComponent::writeSettings() const
+{
+    Settings settings;
+    settings.width = getWidth();
+    settings.height = getHeight();
+    settings.lastFile = lastFile;
+    settings.fullScreenColorMode = fullScreenColorMode;
+    settings.write (settingsFile());
+}
+
+void TopComponent::writeAudioConfiguration() const
+{
+    // Only a setup the operator chose is kept; otherwise the default device is used next time.
+    if (auto state = audioDeviceManager.createStateXml())
+        state->writeTo (audioConfigurationFile());
+}
+
+void TopComponent::initializeFolders()
+{
+    bool recordingPermitted = false;
+    juce::RuntimePermissions::request (juce::RuntimePermissions::recordAudio,
+                                       [&recordingPermitted] (bool granted)
+                                       { recordingPermitted = granted; });
+
+    std::unique_ptr<juce::XmlElement> savedState;
+    if (audioConfigurationFile().existsAsFile())
+        savedState = juce::XmlDocument::parse (audioConfigurationFile());
+
+    // The error text is deliberately not shown: the audio page lets the operator choose again.
+    audioDeviceManager.initialise (recordingPermitted ? 1 : 0, 2, savedState.get(), true);
+}
+
+juce::String TopComponent::titleFor (const juce::String& path) const
+{
+    return titlePrefix + path.fromLastOccurrenceOf ("/", false, false);
+}
+
+void TopComponent::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto sidebar = sidebarVisible ? sidebarWidthShown : sidebarWidthHidden;
+
+    g.fillAll (backgroundColour);
+
+    if (! hasModules())
+    {
+        g.setColour (juce::Colours::lightgrey);
+        g.setFont (20.0f);
+        g.drawText (emptyWorkspaceText, w / 2 - 200, h / 2 - 12, 400, 24, juce::Justification::centred, false);
+    }
+
+    g.setColour (barColour);
+    g.fillRect (0, 0, w, topBarHeight);
+    g.fillRect (w - sidebar, topBarHeight, sidebarWidthHidden, h - topBarHeight);
+}
+
+void TopComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (logo != nullptr)
+        logo->drawAt (g, (float) (getWidth() - 70), 12.0f, 1.0f);
+}
+
+void TopComponent::resized()
+{
+    if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
+    {
+        if (editedMarkPending && ! window->isMinimised())
+        {
+            editedMarkPending = false;
+            setEditedMark (workspaceChanged);
+        }
+
+        if (sidebarVisible)
+            window->setResizeLimits (1286, 374, 10000, 10000);
+        else
+            window->setResizeLimits (910, 350, 10000, 10000);
+    }
+
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto sidebar = sidebarVisible ? sidebarWidthShown : sidebarWidthHidden;
+
+    sidebarToggle.setBounds (w - sidebar, h / 2, 25, 30);
+    boardViewport.setBounds (0, topBarHeight, w - sidebar, h - topBarHeight);
+
+    routingViewport.setVisible (sidebarVisible);
+    if (sidebarVisible)
+        routingViewport.setBounds (w - routingViewportWidth, topBarHeight, routingViewportWidth, h - topBarHeight);
+}
+
+void TopComponent::buttonClicked (juce::Button* button)
+{
+    if (button != &sidebarToggle)
+        return;
+
+    setSidebarVisible (! sidebarVisible);
+}
+
+void TopComponent::setSidebarVisible (bool shouldBeVisible)
+{
+    sidebarVisible = shouldBeVisible;
+    routingViewport.setVisible (sidebarVisible);
+
+    auto chevron = makeChevron (sidebarVisible);
+    sidebarToggle.setImages (chevron.get());
+
+    resized();
+    repaint();
+}
+
+void TopComponent::timerCallback()
+{
+    ++tickCounter;
+
+    if (! workspaceChanged && tickCounter % checkEveryTicks == 0)
+        checkForChanges();
+}
+
+juce::String TopComponent::serialiseWorkspace() const
+{
+    juce::XmlElement root ("Config");
+
+    WorkspaceDocument::writeOsc (root, oscSettings);
+    WorkspaceDocument::writeHttp (root, httpSettings);
+
+    GeneralDocumentSettings general;
+    general.sidebar = sidebarVisible;
+    general.log = logApplicationEvents;
+    general.fullScreenBootPrimary = fullScreenBootPrimary;
+    general.bootComponentPrimary = bootComponentPrimary;
+    general.fullScreenBootSecondary = fullScreenBootSecondary;
+    general.bootComponentSecondary = bootComponentSecondary;
+    WorkspaceDocument::writeGeneral (root, general);
+
+    return WorkspaceDocument::toText (root);
+}
+
+void TopComponent::checkForChanges()
+{
+    const auto digest = WorkspaceDocument::digestOf (serialiseWorkspace());
+
+    if (digest == workspaceHash)
+        return;
+
+    workspaceChanged = true;
+    setEditedMark (true);
+}
+
+void TopComponent::setEditedMark (bool edited)
+{
+    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+
+    if (window == nullptr)
+    {
+        if (! isOnDesktop() && getPeer() == nullptr)
+            juce::Logger::outputDebugString ("No window found for the view.");
+        editedMark = edited;
+        return;
+    }
+
+    if (window->isMinimised())
+    {
+        editedMarkPending = true;
+        return;
+    }
+
+    editedMark = edited;
+    applyWindowTitle();
+}
+
+void TopComponent::applyWindowTitle()
+{
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setName (title + (editedMark ? editedTitleSuffix : juce::String()));
+}
+
+void TopComponent::clearWorkspace()
+{
+    // Routings, input cards and output modules are added to the board by the
+    // modules; an empty board has nothing to delete.
+    resized();
+    repaint();
+}
+
+void TopComponent::newFile()
+{
+    clearWorkspace();
+    lastFile = folders.pathOf (WorkspaceDocument::defaultFileName);
+    title = titlePrefix + WorkspaceDocument::defaultFileName;
+    applyWindowTitle();
+}
+
+void TopComponent::saveFile()
+{
+    const auto text = serialiseWorkspace();
+    workspaceHash = WorkspaceDocument::digestOf (text);
+
+    // A failed write is not reported; the old document survives it intact.
+    replaceFileWithText (juce::File (lastFile), text);
+
+    workspaceChanged = false;
+    setEditedMark (false);
+}
+
+void TopComponent::loadFile (const juce::File& file)
+{
+    stopTimer();
+
+    loadedDocument = file.existsAsFile() ? juce::XmlDocument::parse (file) : nullptr;
+
+    if (loadedDocument != nullptr && loadedDocument->hasTagName ("Config"))
+    {
+        lastFile = file.getFullPathName();
+        clearWorkspace();
+        title = titleFor (lastFile);
+
+        for (auto* child : loadedDocument->getChildIterator())
+        {
+            if (child->hasTagName ("osc"))
+            {
+                oscSettings = WorkspaceDocument::readOsc (*child);
+            }
+            else if (child->hasTagName ("http"))
+            {
+                httpSettings = WorkspaceDocument::readHttp (*child);
+            }
+            else if (child->hasTagName ("general"))
+            {
+                const auto general = WorkspaceDocument::readGeneral (*child);
+                setSidebarVisible (general.sidebar);
+                fullScreenBootPrimary = general.fullScreenBootPrimary;
+                bootComponentPrimary = general.bootComponentPrimary;
+                fullScreenBootSecondary = general.fullScreenBootSecondary;
+                bootComponentSecondary = general.bootComponentSecondary;
+                logApplicationEvents = general.log;
+            }
+        }
+    }
+    else
+    {
+        logApplicationEvents = true;
+    }
+
+    workspaceHash = WorkspaceDocument::digestOf (serialiseWorkspace());
+    workspaceChanged = false;
+    setEditedMark (false);
+    startTimer (timerPeriodMs);
+}
+
+void TopComponent::setFullScreenColorMode (int mode)
+{
+    fullScreenColorMode = mode;
+}

@@ -1,0 +1,89 @@
+#include "WorkspaceDocument.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace WorkspaceDocument
+{
+juce::String toText (const juce::XmlElement& root)
+{
+    return root.toString();
+}
+
+juce::String digestOf (const juce::String& text)
+{
+    const auto utf8 = text.toUTF8();
+    return juce::SHA256 (utf8.getAddress(), utf8.sizeInBytes() - 1).toHexString();
+}
+
+bool readBool (const juce::XmlElement& element, const char* name, bool defaultValue)
+{
+    return element.getBoolAttribute (name, defaultValue);
+}
+
+int readInt (const juce::XmlElement& element, const char* name, int defaultValue)
+{
+    if (! element.hasAttribute (name))
+        return defaultValue;
+
+    return std::atoi (element.getStringAttribute (name).toRawUTF8());
+}
+
+void writeOsc (juce::XmlElement& root, const OscDocumentSettings& s)
+{
+    auto* e = root.createNewChildElement ("osc");
+    e->setAttribute ("ip", s.ip);
+    e->setAttribute ("port", s.port);
+    e->setAttribute ("enabled", s.enabled ? 1 : 0);
+}
+
+void writeHttp (juce::XmlElement& root, const HttpDocumentSettings& s)
+{
+    auto* e = root.createNewChildElement ("http");
+    e->setAttribute ("address", s.address);
+    e->setAttribute ("identifier", s.identifier);
+    e->setAttribute ("enabled", s.enabled ? 1 : 0);
+    e->setAttribute ("intervalId", s.intervalId);
+}
+
+void writeGeneral (juce::XmlElement& root, const GeneralDocumentSettings& s)
+{
+    auto* e = root.createNewChildElement ("general");
+    e->setAttribute ("sidebar", s.sidebar ? 1 : 0);
+    e->setAttribute ("log", s.log ? 1 : 0);
+    e->setAttribute ("fullScreenBootPrimary", s.fullScreenBootPrimary ? 1 : 0);
+    e->setAttribute ("bootComponentPrimary", s.bootComponentPrimary);
+    e->setAttribute ("fullScreenBootSecondary", s.fullScreenBootSecondary ? 1 : 0);
+    e->setAttribute ("bootComponentSecondary", s.bootComponentSecondary);
+}
+
+OscDocumentSettings readOsc (const juce::XmlElement& e)
+{
+    OscDocumentSettings s;
+    s.ip = e.getStringAttribute ("ip", s.ip);
+    s.port = readInt (e, "port", s.port);
+    s.enabled = readBool (e, "enabled", s.enabled);
+    return s;
+}
+
+HttpDocumentSettings readHttp (const juce::XmlElement& e)
+{
+    HttpDocumentSettings s;
+    s.address = e.getStringAttribute ("address", s.address);
+    s.identifier = e.getStringAttribute ("identifier", s.identifier);
+    s.enabled = readBool (e, "enabled", s.enabled);
+    s.intervalId = readInt (e, "intervalId", s.intervalId);
+    return s;
+}
+
+GeneralDocumentSettings readGeneral (const juce::XmlElement& e)
+{
+    GeneralDocumentSettings s;
+    s.sidebar = readBool (e, "sidebar", s.sidebar);
+    s.log = readBool (e, "log", s.log);
+    s.fullScreenBootPrimary = readBool (e, "fullScreenBootPrimary", s.fullScreenBootPrimary);
+    s.bootComponentPrimary = e.getStringAttribute ("bootComponentPrimary", s.bootComponentPrimary);
+    s.fullScreenBootSecondary = readBool (e, "fullScreenBootSecondary", s.fullScreenBootSecondary);
+    s.bootComponentSecondary = e.getStringAttribute ("bootComponentSecondary", s.bootComponentSecondary);
+    return s;
+}
+} // namespace WorkspaceDocument

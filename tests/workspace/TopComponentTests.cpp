@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+// A document window that never reaches the desktop, so layout and titles can
+// be checked without a display.
+struct HostWindow : juce::DocumentWindow
+{
+    HostWindow()
+        : DocumentWindow ("Mirevo", juce::Colours::black, DocumentWindow::allButtons, false)
+    {
+    }
+    void closeButtonPressed() override {}
+};
+
+struct TopComponentTest : ::testing::Test
+{
+    TempFolder temp;
+    AppFolders folders = temp.appFolders();
+
+    void SetUp() override { folders.createMissing(); }
+
+    void writeSettings (const juce::String& xml) { ASSERT_TRUE (folders.fileOf ("settings.orvs").replaceWithText (xml)); }
+};
+} // namespace
+
+TEST_F (TopComponentTest, WithoutSettingsStartsUntitledAtDefaultSize)
+{
+    writeSettings (R"(<Preferences width="2000" height="900"/>)");
+    TopComponent top (folders);
+
+    EXPECT_EQ (top.getTitle(), "Mirevo - untitled.orvmv");
+    EXPECT_EQ (top.getLastFile(), folders.userFolder.getFullPathName() + "/untitled.orvmv");
+    EXPECT_EQ (top.getWidth(), 1236);
+    EXPECT_EQ (top.getHeight(), 600);
+    EXPECT_FALSE (folders.fileOf ("untitled.orvmv").exists()) << "nothing is written until the user saves";
+}
+
+TEST_F (TopComponentTest, SettingsSurviveARestart)
+{
+    writeSettings (R"(<Config width="1500" height="800" lastFile="/shows/opening night.orvmv" fullScreenColorMode="9"/>)");
+    {
+        TopComponent top (folders);
+        EXPECT_EQ (top.getTitle(), "Mirevo - opening night.orvmv");
+        EXPECT_EQ (top.getWidth(), 1500);
+        EXPECT_EQ (top.getHeight(), 800);
+        EXPECT_EQ (top.getFullScreenColorMode(), 9);
+        top.setSize (1700, 650);
+    }
+
+    const auto reread = Settings::read (folders.fileOf ("settings.orvs"));
+    ASSERT_TRUE (reread.has_value());
+    EXPECT_EQ (reread->width, 1700);
+    EXPECT_EQ (reread->height, 650);
+    EXPECT_EQ (reread->lastFile, "/shows/opening night.orvmv");
+    EXPECT_EQ (reread->fullScreenColorMode, 9);
+}
+
+TEST_F (TopComponentTest, LayoutWithSidebarShownAndHidden)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        bool sidebar;
+        juce::Rectangle<int> toggle, board, routing;
+        int minW, minH;
+    };
+
+    const Case cases[] = {
+        { "shown", 1286, 600, true, { 889, 300, 25, 30 }, { 0, 83, 889, 517 }, { 914, 83, 372, 517 }, 1286, 374 },
+        { "shownOddHeight", 2001, 1001, true, { 1604, 500, 25, 30 }, { 0, 83, 1604, 918 }, { 1629, 83, 372, 918 }, 1286, 374 },
+        { "hidden", 1286, 600, false, { 1261, 300, 25, 30 }, { 0, 83, 1261, 517 }, {}, 910, 350 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        HostWindow window;
+        auto* top = new TopComponent (folders);
+        window.setContentOwned (top, false);
+        top->setSidebarVisible (c.sidebar);
+        top->setSize (c.w, c.h);
+
+        EXPECT_EQ (top->getSidebarToggle().getBounds(), c.toggle);
+        EXPECT_EQ (top->getBoardViewport().getBounds(), c.board);
+        EXPECT_EQ (top->getRoutingViewport().isVisible(), c.sidebar);
+        if (c.sidebar)
+        {
+            EXPECT_EQ (top->getRoutingViewport().getBounds(), c.routing);
+        }
+
+        auto* constrainer = window.getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_EQ (constrainer->getMinimumWidth(), c.minW);
+        EXPECT_EQ (constrainer->getMinimumHeight(), c.minH);
+        EXPECT_EQ (constrainer->getMaximumWidth(), 10000);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 10000);
+    }
+}
+
+TEST_F (TopComponentTest, SidebarToggleInvertsAndRestoresLimits)
+{
+    HostWindow window;
+    auto* top = new TopComponent (folders);
+    window.setContentOwned (top, false);
+    top->setSize (1400, 600);
+
+    top->getSidebarToggle().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (top->sidebarVisible);
+    EXPECT_EQ (top->getBoardViewport().getWidth(), 1400 - 25);
+    EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 910);
+
+    top->getSidebarToggle().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (top->sidebarVisible);
+    EXPECT_EQ (top->getBoardViewport().getWidth(), 1400 - 397);
+    EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 1286);
+}
+
+TEST_F (TopComponentTest, ChangeTrackingIsClearedOnlyBySaveOrLoad)
+{
+    HostWindow window;
+    auto* top = new TopComponent (folders);
+    window.setContentOwned (top, false);
+    top->loadFile (juce::File (top->getLastFile()));
+    window.setName (top->getTitle());
+
+    top->checkForChanges();
+    EXPECT_FALSE (top->workspaceChanged) << "an untouched workspace has the loaded digest";
+    EXPECT_EQ (top->getWorkspaceHash(), WorkspaceDocument::digestOf (top->serialiseWorkspace()));
+    EXPECT_EQ (top->getWorkspaceHash().length(), 64);
+
+    top->setSidebarVisible (false);
+    top->checkForChanges();
+    EXPECT_TRUE (top->workspaceChanged);
+    EXPECT_EQ (window.getName(), "Mirevo - untitled.orvmv *");
+
+    top->setSidebarVisible (true);
+    top->checkForChanges();
+    EXPECT_TRUE (top->workspaceChanged) << "an equal digest does not clear the change";
+
+    top->saveFile();
+    EXPECT_FALSE (top->workspaceChanged);
+    EXPECT_EQ (window.getName(), "Mirevo - untitled.orvmv");
+    const auto saved = juce::File (top->getLastFile());
+    EXPECT_EQ (saved.loadFileAsString(), top->serialiseWorkspace());
+
+    top->setSidebarVisible (false);
+    top->checkForChanges();
+    ASSERT_TRUE (top->workspaceChanged);
+
+    top->loadFile (saved);
+    EXPECT_FALSE (top->workspaceChanged);
+    EXPECT_TRUE (top->sidebarVisible) << "the document's sidebar switch is applied";
+    EXPECT_EQ (window.getName(), "Mirevo - untitled.orvmv");
+}
+
+TEST_F (TopComponentTest, LoadingSomethingElseOnlyResetsChangeState)
+{
+    TopComponent top (folders);
+    const auto lastFile = top.getLastFile();
+    const auto notADocument = temp.child ("notes.txt");
+    ASSERT_TRUE (notADocument.replaceWithText ("just some text"));
+
+    top.setSidebarVisible (false);
+    top.checkForChanges();
+    ASSERT_TRUE (top.workspaceChanged);
+
+    top.loadFile (notADocument);
+    EXPECT_FALSE (top.workspaceChanged);
+    EXPECT_FALSE (top.sidebarVisible) << "the workspace stays as it was";
+    EXPECT_EQ (top.getLastFile(), lastFile);
+    EXPECT_EQ (top.getTitle(), "Mirevo - untitled.orvmv");
+}
+
+TEST_F (TopComponentTest, EmptyWorkspaceDocumentText)
+{
+    TopComponent top (folders);
+    EXPECT_EQ (top.serialiseWorkspace(),
+               juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "\r\n"
+                             "<Config>\r\n"
+                             "  <osc ip=\"127.0.0.1\" port=\"9001\" enabled=\"0\"/>\r\n"
+                             "  <http address=\"http://127.0.0.1:8080\" identifier=\"\" enabled=\"0\" intervalId=\"1\"/>\r\n"
+                             "  <general sidebar=\"1\" log=\"1\" fullScreenBootPrimary=\"0\" bootComponentPrimary=\"No Component selected\"\r\n"
+                             "           fullScreenBootSecondary=\"0\" bootComponentSecondary=\"No Component selected\"/>\r\n"
+                             "</Config>\r\n"));
+}
