@@ -4,6 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/AppFolders.h"
+#include "log/EventLog.h"
 #include "workspace/WorkspaceDocument.h"
 
 // The content of the main window and the owner of everything in a workspace.
@@ -34,6 +35,11 @@ public:
     void initializeFolders();
 
     void setSidebarVisible (bool shouldBeVisible);
+
+    // Message thread only. False without waiting when the log is busy: the
+    // caller keeps the record and offers it again on its next tick.
+    bool appendLogRecord (const LogRecord& record) { return eventLog.append (record); }
+    EventLog& getEventLog() noexcept { return eventLog; }
 
     const juce::String& getTitle() const noexcept { return title; }
     const juce::String& getLastFile() const noexcept { return lastFile; }
@@ -86,6 +92,8 @@ private:
     OscDocumentSettings oscSettings;
     HttpDocumentSettings httpSettings;
     bool logApplicationEvents = true;
+
+    EventLog eventLog;
 
     juce::DrawableButton sidebarToggle{ "sidebarToggle", juce::DrawableButton::ImageFitted };
     std::unique_ptr<juce::Drawable> logo;
