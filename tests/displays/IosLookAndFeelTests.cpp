@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "displays/IosLookAndFeel.h"
+
+namespace
+{
+struct Corners
+{
+    bool topLeft, topRight, bottomLeft, bottomRight;
+};
+
+// A corner is rounded when the point one pixel in from it lies outside the
+// path: a radius of 7 keeps that point about 8.5 px from the arc's centre.
+Corners roundedCorners (const juce::Path& path, juce::Rectangle<float> area)
+{
+    const float in = 1.0f;
+    return { ! path.contains (area.getX() + in, area.getY() + in),
+             ! path.contains (area.getRight() - in, area.getY() + in),
+             ! path.contains (area.getX() + in, area.getBottom() - in),
+             ! path.contains (area.getRight() - in, area.getBottom() - in) };
+}
+} // namespace
+
+TEST (IosLookAndFeel, ButtonCornersRoundOnlyWhereBothEdgesAreFree)
+{
+    using B = juce::Button;
+    struct Case
+    {
+        const char* name;
+        int connectedEdges;
+        Corners rounded;
+    };
+
+    const Case cases[] = {
+        { "alone", 0, { true, true, true, true } },
+        { "pillLeftHalf", B::ConnectedOnRight, { true, false, true, false } },
+        { "pillRightHalf", B::ConnectedOnLeft, { false, true, false, true } },
+        { "middleOfABar", B::ConnectedOnLeft | B::ConnectedOnRight, { false, false, false, false } },
+        { "underAnother", B::ConnectedOnTop, { false, false, true, true } },
+        { "aboveAnother", B::ConnectedOnBottom, { true, true, false, false } },
+        { "topLeftOfAGrid", B::ConnectedOnRight | B::ConnectedOnBottom, { true, false, false, false } },
+        { "bottomRightOfAGrid", B::ConnectedOnLeft | B::ConnectedOnTop, { false, false, false, true } },
+    };
+
+    IosLookAndFeel lookAndFeel;
+    EXPECT_FLOAT_EQ (lookAndFeel.getButtonCornerRadius(), 7.0f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::TextButton button;
+        button.setBounds (30, 40, 60, 35);
+        button.setConnectedEdges (c.connectedEdges);
+
+        const auto path = lookAndFeel.getButtonBackgroundPath (button);
+        const auto area = button.getLocalBounds().toFloat();
+        EXPECT_EQ (path.getBounds(), area) << "fills the whole button from 0, 0";
+
+        const auto r = roundedCorners (path, area);
+        EXPECT_EQ (r.topLeft, c.rounded.topLeft);
+        EXPECT_EQ (r.topRight, c.rounded.topRight);
+        EXPECT_EQ (r.bottomLeft, c.rounded.bottomLeft);
+        EXPECT_EQ (r.bottomRight, c.rounded.bottomRight);
+    }
+}
+
+TEST (IosLookAndFeel, PlugInButtonsAreRounderThanTheApplications)
+{
+    juce::TextButton button;
+    button.setSize (60, 35);
+
+    // 2.5 px in from the corner lies inside a 7 px arc but outside a 10 px one.
+    const IosLookAndFeel application;
+    const IosLookAndFeel plugIn (IosLookAndFeel::Host::plugIn);
+    EXPECT_TRUE (application.getButtonBackgroundPath (button).contains (2.5f, 2.5f));
+    EXPECT_FALSE (plugIn.getButtonBackgroundPath (button).contains (2.5f, 2.5f));
+    EXPECT_FLOAT_EQ (plugIn.getButtonCornerRadius(), 10.0f);
+}
+
+TEST (IosLookAndFeel, ColoursOfBothHosts)
+{
+    const IosLookAndFeel application;
+    const IosLookAndFeel plugIn (IosLookAndFeel::Host::plugIn);
+
+    for (const auto* lookAndFeel : { &application, &plugIn })
+    {
+        EXPECT_EQ (lookAndFeel->findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xe6353535));
+        EXPECT_EQ (lookAndFeel->findColour (juce::PopupMenu::textColourId), juce::Colour (0xffdcdcdc));
+        EXPECT_EQ (lookAndFeel->findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xffdcdcdc));
+        EXPECT_EQ (lookAndFeel->findColour (juce::PopupMenu::highlightedTextColourId), juce::Colour (0xe6353535));
+        EXPECT_EQ (lookAndFeel->findColour (juce::TextEditor::textColourId), juce::Colours::white);
+        EXPECT_EQ (lookAndFeel->findColour (juce::TextEditor::highlightColourId), juce::Colours::darkgrey);
+        EXPECT_EQ (lookAndFeel->findColour (juce::TextEditor::highlightedTextColourId), juce::Colours::white);
+    }
+
+    EXPECT_EQ (application.findColour (juce::ListBox::backgroundColourId), juce::Colour (0xff282828));
+    EXPECT_EQ (plugIn.findColour (juce::ListBox::backgroundColourId), juce::LookAndFeel_V4().findColour (juce::ListBox::backgroundColourId))
+        << "the plug-in keeps the framework's list colour";
+}
+
+TEST (IosLookAndFeel, TextButtonFontIsPlainAndClamped)
+{
+    IosLookAndFeel lookAndFeel;
+    juce::TextButton button;
+
+    struct Case
+    {
+        int fontHeight;
+        float expected;
+    };
+    for (const auto& c : { Case{ 14, 14.0f }, Case{ 0, 0.1f }, Case{ 20000, 10000.0f } })
+    {
+        lookAndFeel.fontHeight = c.fontHeight;
+        const auto font = lookAndFeel.getTextButtonFont (button, 35);
+        EXPECT_FLOAT_EQ (font.getHeight(), c.expected) << c.fontHeight;
+        EXPECT_EQ (font.getStyleFlags(), juce::Font::plain) << c.fontHeight;
+    }
+}
+
+TEST (IosLookAndFeel, PopupItemsAreAllTheSameSize)
+{
+    IosLookAndFeel lookAndFeel;
+
+    struct Case
+    {
+        const char* text;
+        bool separator;
+    };
+    for (const auto& c : { Case{ "", false }, Case{ "Open", false }, Case{ "A menu item whose text is far wider than any menu", false }, Case{ "", true } })
+    {
+        int w = 0, h = 0;
+        lookAndFeel.getIdealPopupMenuItemSize (c.text, c.separator, 24, w, h);
+        EXPECT_EQ (w, 196) << c.text;
+        EXPECT_EQ (h, 35) << c.text;
+    }
+}
+
+TEST (IosLookAndFeel, HighlightedPopupItemIsARoundedRectangle)
+{
+    IosLookAndFeel lookAndFeel;
+    const juce::Rectangle<int> area (0, 0, 196, 35);
+
+    const auto draw = [&] (bool active, bool highlighted)
+    {
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        lookAndFeel.drawPopupMenuItem (g, area, false, active, highlighted, false, false, "Open", {}, nullptr, nullptr);
+        return image;
+    };
+
+    const auto highlighted = draw (true, true);
+    EXPECT_EQ (highlighted.getPixelAt (98, 1), juce::Colour (0xffdcdcdc)) << "top edge, clear of the text";
+    EXPECT_EQ (highlighted.getPixelAt (1, 17), juce::Colour (0xffdcdcdc)) << "left edge";
+    EXPECT_EQ (highlighted.getPixelAt (0, 0).getAlpha(), 0) << "corner cut by the rounding";
+    EXPECT_EQ (highlighted.getPixelAt (195, 34).getAlpha(), 0) << "corner cut by the rounding";
+
+    EXPECT_EQ (draw (false, true).getPixelAt (98, 1).getAlpha(), 0) << "an inactive item is never highlighted";
+    EXPECT_EQ (draw (true, false).getPixelAt (98, 1).getAlpha(), 0);
+}
+
+TEST (IosLookAndFeel, ComboBoxIsATextOverABaseLine)
+{
+    IosLookAndFeel lookAndFeel;
+    juce::ComboBox box;
+    box.setLookAndFeel (&lookAndFeel);
+    box.setBounds (0, 0, 120, 30);
+    box.addItem ("Art-Net", 1);
+
+    const auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getBounds(), box.getLocalBounds());
+    EXPECT_FLOAT_EQ (label->getFont().getHeight(), 14.0f);
+    EXPECT_EQ (label->getJustificationType(), juce::Justification::centred);
+
+    const auto image = box.createComponentSnapshot (box.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (60, 29), juce::Colour (0xff282828)) << "base line";
+    EXPECT_EQ (image.getPixelAt (3, 15).getAlpha(), 0) << "no box, no arrow";
+    EXPECT_EQ (image.getPixelAt (116, 15).getAlpha(), 0) << "no box, no arrow";
+
+    box.setLookAndFeel (nullptr);
+}
