@@ -2,7 +2,8 @@
 
 bool replaceFileWithText (const juce::File& target, const juce::String& text)
 {
-    if (target == juce::File())
+    // The framework's rename removes an empty folder in the way; a folder is never a file to replace.
+    if (target == juce::File() || target.isDirectory())
         return false;
 
     juce::TemporaryFile temp (target);

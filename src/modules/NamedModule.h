@@ -12,8 +12,25 @@ public:
     virtual juce::String getModuleName() const = 0;
 };
 
+// An input module: a receiver, a generator or a DAW-link reader. Senders and
+// the board read its state and time on the message thread.
+class InputModule : public NamedModule
+{
+public:
+    static constexpr int stopped = 1;
+    static constexpr int running = 2;
+
+    // 1 not running, 2 running; an input is live when its state is not 1.
+    int inputState = stopped;
+
+    // Position in milliseconds since 00:00:00.000, not wrapped at 24 hours.
+    int inputTimeMs = 0;
+
+    bool isLive() const noexcept { return inputState != stopped; }
+};
+
 // The receiver module (LTC, MTC or Art-Net input).
-class ReceiverModule : public NamedModule
+class ReceiverModule : public InputModule
 {
 };
 

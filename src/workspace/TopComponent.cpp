@@ -2,6 +2,9 @@
 
 #include "app/AtomicFileWriter.h"
 #include "app/Settings.h"
+#include "displays/FullScreenWindow.h"
+#include "modules/GeneratorComponent.h"
+#include "modules/SenderComponent.h"
 
 namespace
 {
@@ -83,9 +86,6 @@ std::unique_ptr<juce::Drawable> makeLogo()
 TopComponent::TopComponent (AppFolders foldersToUse)
     : folders (std::move (foldersToUse))
 {
-    juce::Logger::writeToLog ("func_111");
-    juce::Logger::writeToLog ("func_112");
-
     title = "Mirevo";
     lastFile = {};
     sidebarVisible = true;
@@ -96,10 +96,13 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     sidebarToggle.addListener (this);
     initializeFolders();
 
+    boardViewport.setViewedComponent (&board, false);
+    routingViewport.setViewedComponent (&routingsComponent, false);
     routingViewport.setScrollBarsShown (true, false);
     addAndMakeVisible (boardViewport);
     addAndMakeVisible (routingViewport);
     addAndMakeVisible (sidebarToggle);
+    addAndMakeVisible (board.addBar);
     logo = makeLogo();
     juce::Logger::writeToLog ("func_102");
 
@@ -108,6 +111,9 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     readSettings();
     juce::Logger::writeToLog ("func_104");
 
+    logWindow = std::make_unique<LogWindow> (logComponent);
+    setWantsKeyboardFocus (true);
+
     startTimer (timerPeriodMs);
     juce::Logger::writeToLog ("Finished starting application");
 }
@@ -115,6 +121,9 @@ TopComponent::TopComponent (AppFolders foldersToUse)
 TopComponent::~TopComponent()
 {
     stopTimer();
+    // Routings point at modules; they must go while the modules still exist.
+    board.deleteAllModules();
+    logWindow = nullptr;
     writeSettings();
     writeAudioConfiguration();
     audioDeviceManager.closeAudioDevice();
@@ -227,6 +236,18 @@ void TopComponent::resized()
     routingViewport.setVisible (sidebarVisible);
     if (sidebarVisible)
         routingViewport.setBounds (w - routingViewportWidth, topBarHeight, routingViewportWidth, h - topBarHeight);
+
+    board.setBounds (0, 0, w - sidebar, board.getHeight());
+    // The board's height follows ours even when its width stays the same.
+    board.layoutCards();
+    board.addBar.setBounds (20, 20, 300, 40);
+    layoutRoutingList();
+}
+
+void TopComponent::layoutRoutingList()
+{
+    routingsComponent.setBounds (0, 0, sidebarWidthShown,
+                                 std::max (getHeight() - topBarHeight, 40 * routingsComponent.routings.size()));
 }
 
 void TopComponent::buttonClicked (juce::Button* button)
@@ -255,11 +276,57 @@ void TopComponent::timerCallback()
 
     if (! workspaceChanged && tickCounter % checkEveryTicks == 0)
         checkForChanges();
+
+    if (logWindow != nullptr && logWindow->windowVisible)
+        logComponent.refresh (true);
+}
+
+void TopComponent::toggleLogWindow()
+{
+    if (logWindow->isVisible())
+        logWindow->setVisible (false);
+    else
+        logWindow->show();
+}
+
+bool TopComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress ('l', juce::ModifierKeys::commandModifier, 0))
+    {
+        toggleLogWindow();
+        return true;
+    }
+    return false;
 }
 
 juce::String TopComponent::serialiseWorkspace() const
 {
     juce::XmlElement root ("Config");
+
+    for (auto* card : board.inputCards)
+    {
+        if (auto* generator = card->getGenerator())
+        {
+            auto* e = root.createNewChildElement ("leftBlock");
+            e->setAttribute ("Name", generator->name);
+            e->setAttribute ("Mode", (int) InputKind::generator);
+            e->setAttribute ("Start", generator->getStartMs());
+            e->setAttribute ("StartMs", generator->inputTimeMs);
+            e->setAttribute ("fm", generator->getDisplayMode());
+        }
+    }
+
+    for (auto* routing : routingsComponent.routings)
+    {
+        auto* e = root.createNewChildElement ("routing");
+        e->setAttribute ("input", routing->inputName);
+        e->setAttribute ("output", routing->outputName);
+        // Blue is stored under "g" and green under "b"; readers swap them back.
+        e->setAttribute ("r", routing->red);
+        e->setAttribute ("g", routing->blue);
+        e->setAttribute ("b", routing->green);
+        e->setAttribute ("priority", routing->priority);
+    }
 
     WorkspaceDocument::writeOsc (root, oscSettings);
     WorkspaceDocument::writeHttp (root, httpSettings);
@@ -317,8 +384,7 @@ void TopComponent::applyWindowTitle()
 
 void TopComponent::clearWorkspace()
 {
-    // Routings, input cards and output modules are added to the board by the
-    // modules; an empty board has nothing to delete.
+    board.deleteAllModules();
     resized();
     repaint();
 }
@@ -357,9 +423,23 @@ void TopComponent::loadFile (const juce::File& file)
 
         for (auto* child : loadedDocument->getChildIterator())
         {
-            if (child->hasTagName ("osc"))
+            if (child->hasTagName ("leftBlock"))
+            {
+                const auto mode = child->hasAttribute ("Mode") ? WorkspaceDocument::readInt (*child, "Mode", 0) : 0;
+                if (mode == (int) InputKind::generator)
+                    board.addGenerator (child->getStringAttribute ("Name", "-"),
+                                        WorkspaceDocument::readInt (*child, "Start", 0),
+                                        WorkspaceDocument::readInt (*child, "StartMs", 0),
+                                        WorkspaceDocument::readInt (*child, "fm", 0));
+            }
+            else if (child->hasTagName ("routing"))
+            {
+                loadRouting (*child);
+            }
+            else if (child->hasTagName ("osc"))
             {
                 oscSettings = WorkspaceDocument::readOsc (*child);
+                board.configureOsc (oscSettings.enabled, oscSettings.ip, oscSettings.port);
             }
             else if (child->hasTagName ("http"))
             {
@@ -388,7 +468,49 @@ void TopComponent::loadFile (const juce::File& file)
     startTimer (timerPeriodMs);
 }
 
+void TopComponent::loadRouting (const juce::XmlElement& e)
+{
+    const auto inputName = e.getStringAttribute ("input", "-");
+    const auto outputName = e.getStringAttribute ("output", "-");
+
+    LeftComponent* card = nullptr;
+    for (auto* c : board.inputCards)
+        if (c->getInputName() == inputName)
+        {
+            card = c;
+            break;
+        }
+
+    SenderComponent* sender = nullptr;
+    for (auto* o : board.outputs)
+        if (o->name == outputName)
+        {
+            sender = o;
+            break;
+        }
+
+    // A routing listed before the modules it names has nothing to connect yet.
+    if (card == nullptr || sender == nullptr)
+        return;
+
+    auto* routing = new Routing (inputName, outputName,
+                                 WorkspaceDocument::readInt (e, "r", 150),
+                                 WorkspaceDocument::readInt (e, "b", 150),
+                                 WorkspaceDocument::readInt (e, "g", 150),
+                                 card, sender,
+                                 WorkspaceDocument::readInt (e, "priority", 2));
+    routingsComponent.routings.add (routing);
+    routingsComponent.addAndMakeVisible (routing);
+    routing->setBounds (0, Routing::rowPitch * (routingsComponent.routings.size() - 1), Routing::rowWidth, Routing::rowHeight);
+    layoutRoutingList();
+    routing->deleteButton.addListener (&board);
+}
+
 void TopComponent::setFullScreenColorMode (int mode)
 {
     fullScreenColorMode = mode;
+
+    for (auto* card : board.inputCards)
+        if (auto* generator = card->getGenerator())
+            generator->getFullScreenWindow().getFullScreen().setColourMode (mode);
 }

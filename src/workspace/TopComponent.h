@@ -5,6 +5,10 @@
 
 #include "app/AppFolders.h"
 #include "log/EventLog.h"
+#include "log/LogComponent.h"
+#include "log/LogWindow.h"
+#include "workspace/BaseComponent.h"
+#include "workspace/RoutingsComponent.h"
 #include "workspace/WorkspaceDocument.h"
 
 // The content of the main window and the owner of everything in a workspace.
@@ -40,12 +44,23 @@ public:
     // caller keeps the record and offers it again on its next tick.
     bool appendLogRecord (const LogRecord& record) { return eventLog.append (record); }
     EventLog& getEventLog() noexcept { return eventLog; }
+    LogComponent& getLogComponent() noexcept { return logComponent; }
+    LogWindow& getLogWindow() noexcept { return *logWindow; }
+
+    // Shows the "Logs" window in front, or hides it when it is on screen.
+    void toggleLogWindow();
+    bool keyPressed (const juce::KeyPress&) override;
 
     const juce::String& getTitle() const noexcept { return title; }
     const juce::String& getLastFile() const noexcept { return lastFile; }
     const juce::String& getWorkspaceHash() const noexcept { return workspaceHash; }
     int getFullScreenColorMode() const noexcept { return fullScreenColorMode; }
-    bool hasModules() const noexcept { return false; }
+    bool hasModules() const noexcept { return board.hasModules(); }
+    BaseComponent& getBoard() noexcept { return board; }
+    RoutingsComponent& getRoutingsComponent() noexcept { return routingsComponent; }
+
+    // Sizes the routing list to its rows (at least the visible height) after rows change.
+    void layoutRoutingList();
     const AppFolders& getFolders() const noexcept { return folders; }
     juce::AudioDeviceManager& getAudioDeviceManager() noexcept { return audioDeviceManager; }
 
@@ -70,6 +85,7 @@ public:
 
 private:
     void readSettings();
+    void loadRouting (const juce::XmlElement&);
     void writeSettings() const;
     void writeAudioConfiguration() const;
     void setEditedMark (bool edited);
@@ -83,6 +99,8 @@ private:
     juce::AudioDeviceManager audioDeviceManager;
     juce::Viewport boardViewport;
     juce::Viewport routingViewport;
+    RoutingsComponent routingsComponent{ this };
+    BaseComponent board{ this, &audioDeviceManager };
 
     juce::String title{ "Mirevo" };
     juce::String lastFile;
@@ -94,6 +112,8 @@ private:
     bool logApplicationEvents = true;
 
     EventLog eventLog;
+    LogComponent logComponent{ eventLog };
+    std::unique_ptr<LogWindow> logWindow;
 
     juce::DrawableButton sidebarToggle{ "sidebarToggle", juce::DrawableButton::ImageFitted };
     std::unique_ptr<juce::Drawable> logo;

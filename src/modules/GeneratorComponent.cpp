@@ -1,0 +1,488 @@
+#include "GeneratorComponent.h"
+
+#include "core/TimeSource.h"
+#include "displays/FullScreenWindow.h"
+#include "displays/Icons.h"
+#include "modules/SenderComponent.h"
+#include "workspace/BaseComponent.h"
+#include "workspace/Routing.h"
+#include "workspace/RoutingsComponent.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+const juce::Colour cardColour{ 0xff282828 };
+const juce::Colour captionColour{ 0xff787878 };
+const juce::Colour fullScreenBackground{ 0xff282828 };
+
+// Time fields are drawn white while they can be edited and green while the generator runs.
+const juce::Colour stoppedTextColour{ 0xffdcdcdc };
+const juce::Colour runningTextColour{ 0xff90ee90 };
+
+constexpr int captionStartGrey = 121;
+constexpr int captionEndGrey = 45;
+constexpr int markerIdle = 1;
+constexpr int markerFastFade = 25;
+constexpr int markerRunning = 1000;
+constexpr int runningPeriodMs = 1;
+constexpr int stoppedPeriodMs = 1000;
+constexpr int fastFadePeriodMs = 40;
+constexpr int runningFadeEveryTicks = 40;
+constexpr int refreshToleranceMs = 25;
+constexpr int lastMillisecondOfDay = 86'399'999;
+
+juce::String twoDigits (int v)
+{
+    return juce::String::formatted ("%02d", v);
+}
+
+// strtol's reading: leading white space, the number's digits, anything after ignored.
+std::optional<int> parseLeadingInteger (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    const char* begin = utf8.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol (begin, &end, 10);
+
+    if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+
+    return (int) value;
+}
+
+std::unique_ptr<juce::Drawable> iconDrawable (Icons::Kind kind, juce::Colour colour)
+{
+    auto image = std::make_unique<juce::DrawableImage>();
+    image->setImage (Icons::image (kind));
+    image->setOverlayColour (colour);
+    return image;
+}
+
+void setIcons (juce::DrawableButton& button, Icons::Kind kind)
+{
+    auto normal = iconDrawable (kind, Icons::normalOverlay);
+    auto over = iconDrawable (kind, Icons::overOverlay);
+    auto down = iconDrawable (kind, Icons::downOverlay);
+    auto on = iconDrawable (kind, juce::Colours::lightgreen);
+    button.setImages (normal.get(), over.get(), down.get(), nullptr, on.get(), on.get(), on.get());
+}
+} // namespace
+
+GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::String& nameToUse, int startTime, int timeMs, int mode)
+    : board (boardToUse)
+    , name (nameToUse)
+{
+    juce::Logger::writeToLog ("func_120");
+
+    inputState = stopped;
+    startMs = startTime;
+    inputTimeMs = timeMs;
+    displayMode = juce::jlimit (0, 2, mode);
+
+    setIcons (backButton, Icons::Kind::back);
+    setIcons (stopButton, Icons::Kind::stop);
+    setIcons (playPauseButton, Icons::Kind::play);
+    setIcons (clockButton, Icons::Kind::clock);
+    setIcons (formatButton, Icons::Kind::format);
+    setIcons (fullScreenButton, Icons::Kind::fullScreen);
+    playPauseButton.setClickingTogglesState (true);
+    clockButton.setClickingTogglesState (true);
+
+    for (auto* b : { &backButton, &stopButton, &playPauseButton, &clockButton, &formatButton, &fullScreenButton })
+    {
+        b->addListener (this);
+        addAndMakeVisible (*b);
+    }
+
+    for (auto* field : { &hoursField, &minutesField, &secondsField, &subSecondField })
+    {
+        field->setFont (juce::Font (44.0f, juce::Font::bold));
+        field->setJustificationType (juce::Justification::centred);
+        field->setEditable (true, true, false);
+        field->addListener (this);
+        addAndMakeVisible (*field);
+    }
+
+    for (auto* separator : { &separator1, &separator2, &separator3 })
+    {
+        separator->setFont (juce::Font (44.0f, juce::Font::bold));
+        separator->setJustificationType (juce::Justification::centred);
+        separator->setInterceptsMouseClicks (false, false);
+        addAndMakeVisible (*separator);
+    }
+    separator1.setText (":", juce::dontSendNotification);
+    separator2.setText (":", juce::dontSendNotification);
+    separator3.setText (".", juce::dontSendNotification);
+
+    caption.setFont (13.0f);
+    caption.setColour (juce::Label::textColourId, captionColour);
+    caption.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (caption);
+
+    nameLabel.setText (name, juce::dontSendNotification);
+    nameLabel.setJustificationType (juce::Justification::centred);
+    nameLabel.setEditable (false, true, false);
+    nameLabel.addListener (this);
+    addAndMakeVisible (nameLabel);
+
+    fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
+    fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+
+    captionGreyLevel = captionStartGrey;
+    fadeMarker = markerIdle;
+    caption.setText (displayMode == 0 ? "mmm" : displayMode == 1 ? "mm"
+                                                                 : "",
+                     juce::dontSendNotification);
+    separator3.setVisible (displayMode != 2);
+    subSecondField.setVisible (displayMode != 2);
+
+    setRunningLook (false);
+
+    if (displayMode <= 1)
+    {
+        fadeMarker = markerFastFade;
+        startTimer (fastFadePeriodMs);
+    }
+    else
+    {
+        startTimer (stoppedPeriodMs);
+    }
+
+    updateDisplay (true);
+    pushSweep();
+
+    setSize (350, 322);
+    juce::Logger::writeToLog ("func_120");
+}
+
+GeneratorComponent::~GeneratorComponent()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void GeneratorComponent::pushSweep()
+{
+    if (board == nullptr || board->owner == nullptr)
+        return;
+
+    for (auto* routing : board->owner->getRoutingsComponent().routings)
+    {
+        if (routing->input == nullptr || routing->input->getGenerator() != this || routing->output == nullptr)
+            continue;
+
+        auto* sender = routing->output;
+        if (sender->activePriority >= routing->priority)
+        {
+            sender->activePriority = routing->priority;
+            sender->syncToInput (inputTimeMs);
+        }
+    }
+}
+
+void GeneratorComponent::startSweep()
+{
+    if (board == nullptr || board->owner == nullptr)
+        return;
+
+    for (auto* routing : board->owner->getRoutingsComponent().routings)
+    {
+        if (routing->input == nullptr || routing->input->getGenerator() != this || routing->output == nullptr)
+            continue;
+
+        routing->output->activateRouting (routing->priority);
+        routing->active = true;
+        routing->repaint();
+    }
+}
+
+void GeneratorComponent::releaseSweep()
+{
+    if (board == nullptr || board->owner == nullptr)
+        return;
+
+    for (auto* routing : board->owner->getRoutingsComponent().routings)
+    {
+        if (routing->input == nullptr || routing->input->getGenerator() != this || routing->output == nullptr)
+            continue;
+
+        auto* sender = routing->output;
+        if (sender->activePriority >= routing->priority)
+        {
+            sender->activePriority = routing->priority;
+            sender->chooseActiveInput();
+            sender->queueTriggerEvent (0);
+        }
+        routing->active = false;
+        routing->repaint();
+    }
+}
+
+//==============================================================================
+void GeneratorComponent::timerCallback()
+{
+    if (captionGreyLevel > captionEndGrey)
+    {
+        const bool fadeNow = fadeMarker < 101 || (fadeMarker == markerRunning && ++fadeCounter % runningFadeEveryTicks == 0);
+        if (fadeNow)
+        {
+            captionGreyLevel -= 2;
+            const auto grey = (juce::uint8) captionGreyLevel;
+            caption.setColour (juce::Label::textColourId, juce::Colour (grey, grey, grey));
+        }
+    }
+    else if (fadeMarker == markerFastFade)
+    {
+        fadeMarker = markerIdle;
+        startTimer (stoppedPeriodMs);
+    }
+
+    if (inputState == running)
+    {
+        const auto now = TimeSource::millisecondCounter();
+        inputTimeMs += (int) (now - lastCounter);
+        lastCounter = now;
+        updateDisplay (false);
+    }
+}
+
+void GeneratorComponent::updateDisplay (bool force)
+{
+    if (! force && std::abs (inputTimeMs - lastShownTime) <= refreshToleranceMs)
+        return;
+
+    lastShownTime = inputTimeMs;
+
+    // Past the last millisecond of a day the display shows zeros; the time itself keeps counting.
+    const auto t = inputTimeMs > lastMillisecondOfDay || inputTimeMs < 0 ? 0 : inputTimeMs;
+    hours = t / 3'600'000;
+    minutes = (t / 60'000) % 60;
+    seconds = (t / 1000) % 60;
+    subSecond = t % 1000;
+
+    hoursField.setText (twoDigits (hours), juce::dontSendNotification);
+    minutesField.setText (twoDigits (minutes), juce::dontSendNotification);
+    secondsField.setText (twoDigits (seconds), juce::dontSendNotification);
+
+    juce::String fullScreenText;
+    if (displayMode == 0)
+    {
+        subSecondField.setText (juce::String::formatted ("%03d", subSecond), juce::dontSendNotification);
+        fullScreenText = juce::String::formatted ("%02d:%02d:%02d.%03d", hours, minutes, seconds, subSecond);
+    }
+    else if (displayMode == 1)
+    {
+        subSecondField.setText (twoDigits (subSecond / 10), juce::dontSendNotification);
+        fullScreenText = juce::String::formatted ("%02d:%02d:%02d.%02d", hours, minutes, seconds, subSecond / 10);
+    }
+    else
+    {
+        fullScreenText = juce::String::formatted ("%02d:%02d:%02d", hours, minutes, seconds);
+    }
+
+    fullScreenWindow->getFullScreen().getClock().getLabel().setText (fullScreenText, juce::dontSendNotification);
+}
+
+void GeneratorComponent::setRunningLook (bool isRunning)
+{
+    runningLook = isRunning;
+
+    for (auto* field : { &hoursField, &minutesField, &secondsField, &subSecondField })
+    {
+        if (isRunning)
+            field->hideEditor (true);
+        field->setEditable (! isRunning, ! isRunning, false);
+    }
+
+    const auto colour = isRunning ? runningTextColour : stoppedTextColour;
+    for (auto* label : { &hoursField, &minutesField, &secondsField, &subSecondField, &separator1, &separator2, &separator3 })
+        label->setColour (juce::Label::textColourId, colour);
+
+    fullScreenWindow->getFullScreen().setColourState (isRunning ? 1 : 0);
+}
+
+//==============================================================================
+void GeneratorComponent::buttonClicked (juce::Button* button)
+{
+    const auto enterRunning = [this]
+    {
+        fadeMarker = markerRunning;
+        startTimer (runningPeriodMs);
+        setRunningLook (true);
+    };
+    const auto enterStopped = [this]
+    {
+        fadeMarker = markerIdle;
+        startTimer (stoppedPeriodMs);
+    };
+
+    if (button == &playPauseButton)
+    {
+        if (playPauseButton.getToggleState())
+        {
+            updateDisplay (true);
+            pushSweep();
+            enterRunning();
+            lastCounter = TimeSource::millisecondCounter();
+            inputState = running;
+            startSweep();
+        }
+        else
+        {
+            setRunningLook (false);
+            inputState = stopped;
+            releaseSweep();
+            clockButton.setToggleState (false, juce::dontSendNotification);
+            enterStopped();
+        }
+    }
+    else if (button == &clockButton)
+    {
+        if (clockButton.getToggleState())
+        {
+            lastCounter = TimeSource::millisecondCounter();
+            const auto now = juce::Time (TimeSource::wallClockMs());
+            inputTimeMs = ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 + now.getMilliseconds();
+            updateDisplay (true);
+            pushSweep();
+            playPauseButton.setToggleState (true, juce::dontSendNotification);
+            enterRunning();
+            inputState = running;
+            startSweep();
+        }
+        else
+        {
+            updateDisplay (true);
+            pushSweep();
+            playPauseButton.setToggleState (false, juce::dontSendNotification);
+            setRunningLook (false);
+            inputState = stopped;
+            releaseSweep();
+            enterStopped();
+        }
+    }
+    else if (button == &stopButton)
+    {
+        inputTimeMs = startMs;
+        setRunningLook (false);
+        updateDisplay (true);
+        pushSweep();
+        inputState = stopped;
+        releaseSweep();
+        playPauseButton.setToggleState (false, juce::dontSendNotification);
+        clockButton.setToggleState (false, juce::dontSendNotification);
+        enterStopped();
+    }
+    else if (button == &backButton)
+    {
+        inputTimeMs = startMs;
+        clockButton.setToggleState (false, juce::dontSendNotification);
+        updateDisplay (true);
+        pushSweep();
+    }
+    else if (button == &formatButton)
+    {
+        displayMode = displayMode < 2 ? displayMode + 1 : 0;
+        separator3.setVisible (displayMode != 2);
+        subSecondField.setVisible (displayMode != 2);
+        updateDisplay (true);
+        caption.setText (displayMode == 0 ? "mmm" : displayMode == 1 ? "mm"
+                                                                     : "",
+                         juce::dontSendNotification);
+        captionGreyLevel = captionStartGrey;
+        caption.setColour (juce::Label::textColourId, captionColour);
+        if (displayMode <= 1 && fadeMarker == markerIdle)
+        {
+            fadeMarker = markerFastFade;
+            startTimer (fastFadePeriodMs);
+        }
+        resized();
+    }
+    else if (button == &fullScreenButton)
+    {
+        fullScreenWindow->setVisible (true);
+        fullScreenWindow->toFront (true);
+    }
+}
+
+void GeneratorComponent::labelTextChanged (juce::Label* label)
+{
+    if (label == &nameLabel)
+    {
+        const auto newName = nameLabel.getText();
+        if (board != nullptr && board->owner != nullptr)
+            for (auto* routing : board->owner->getRoutingsComponent().routings)
+                if (routing->inputName == name)
+                    routing->setInputName (newName);
+
+        name = newName;
+        fullScreenWindow->setName (name);
+        fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+        return;
+    }
+
+    const auto value = parseLeadingInteger (label->getText());
+    bool accepted = false;
+
+    if (value.has_value() && *value >= 0)
+    {
+        const auto v = *value;
+        if (label == &hoursField && v <= 23)
+            hours = v, accepted = true;
+        else if (label == &minutesField && v <= 59)
+            minutes = v, accepted = true;
+        else if (label == &secondsField && v <= 59)
+            seconds = v, accepted = true;
+        else if (label == &subSecondField && displayMode == 0 && v <= 999)
+            subSecond = v, accepted = true;
+        else if (label == &subSecondField && displayMode == 1 && v <= 99)
+            subSecond = v * 10, accepted = true;
+    }
+
+    hoursField.setText (twoDigits (hours), juce::dontSendNotification);
+    minutesField.setText (twoDigits (minutes), juce::dontSendNotification);
+    secondsField.setText (twoDigits (seconds), juce::dontSendNotification);
+    subSecondField.setText (displayMode == 0 ? juce::String::formatted ("%03d", subSecond)
+                                             : twoDigits ((int) std::lround (subSecond / 10.0)),
+                            juce::dontSendNotification);
+
+    if (accepted)
+    {
+        startMs = hours * 3'600'000 + minutes * 60'000 + seconds * 1000 + subSecond;
+        inputTimeMs = startMs;
+    }
+}
+
+//==============================================================================
+void GeneratorComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (cardColour);
+}
+
+void GeneratorComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    backButton.setBounds (w / 2 - 100, 25, 50, 35);
+    stopButton.setBounds (w / 2 - 49, 25, 49, 35);
+    playPauseButton.setBounds (w / 2 + 1, 25, 49, 35);
+    clockButton.setBounds (w / 2 + 51, 25, 49, 35);
+    formatButton.setBounds (w / 2 - 18, 127, 38, 12);
+
+    const auto b = displayMode == 0 ? w / 2 - 100 : displayMode == 1 ? w / 2 - 87
+                                                                     : w / 2 - 50;
+    const auto y = h / 2 - 25;
+    hoursField.setBounds (b - 61, y, 70, 50);
+    minutesField.setBounds (b + 14, y, 70, 50);
+    secondsField.setBounds (b + 89, y, 70, 50);
+    subSecondField.setBounds (b + 164, y, displayMode == 0 ? 100 : 70, 50);
+    separator1.setBounds (b, y, 14, 50);
+    separator2.setBounds (b + 75, y, 14, 50);
+    separator3.setBounds (b + 150, y, 14, 50);
+
+    nameLabel.setBounds (50, h - 60, w - 100, 24);
+    caption.setBounds (displayMode == 0 ? 268 : 270, 120, 38, 15);
+    fullScreenButton.setBounds (w - 50, h - 50, 25, 25);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_osc/juce_osc.h>
+
+#include "workspace/AddComponent.h"
+#include "workspace/InputKind.h"
+#include "workspace/LeftComponent.h"
+
+class TopComponent;
+class SenderComponent;
+class Routing;
+
+// The workspace board: the input column, the output column, the routings
+// drawn between them, OSC control of the generators and the DAW-link socket.
+class BaseComponent : public juce::Component,
+                      public juce::Button::Listener,
+                      public juce::Timer,
+                      public juce::OSCReceiver,
+                      public juce::OSCReceiver::ListenerWithOSCAddress<juce::OSCReceiver::MessageLoopCallback>
+{
+public:
+    BaseComponent (TopComponent* owner, juce::AudioDeviceManager* devices);
+    ~BaseComponent() override;
+
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    void oscMessageReceived (const juce::OSCMessage&) override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+
+    void configureOsc (bool enabled, const juce::String& address, int port);
+    void layoutCards();
+
+    // Module creation as the add bar does it; each returns the new module's card or sender.
+    LeftComponent* addGenerator (const juce::String& name, int startMs = 0, int timeMs = 0, int displayMode = 0);
+    SenderComponent* addSender (std::unique_ptr<SenderComponent> sender);
+    void deleteInputCard (LeftComponent* card);
+    void deleteSender (SenderComponent* sender);
+    void deleteRouting (Routing* routing);
+    void deleteAllModules();
+
+    juce::String nextInputName (const juce::String& prefix) const;
+    juce::String nextSenderName() const;
+
+    // A routing from an input card to a sender at a drop index, created as a drag
+    // creates it. Null when refused (five routings already, or a duplicate).
+    Routing* connect (int inputIndex, int outputIndex, int dropIndex);
+
+    // The routing dropped at `slot` of an output's stack moves to `newIndex`.
+    void moveRouting (int outputIndex, int slot, int newIndex);
+
+    bool hasModules() const noexcept { return ! inputCards.isEmpty() || ! outputs.isEmpty(); }
+    int getOutputColumnX() const noexcept { return outputColumnX; }
+    bool isOscListening() const noexcept { return oscSocket != nullptr; }
+    int getOscBoundPort() const;
+
+    TopComponent* owner = nullptr;
+    juce::OwnedArray<LeftComponent> inputCards;
+    juce::OwnedArray<SenderComponent> outputs;
+    juce::AudioDeviceManager* audioDeviceManager = nullptr;
+    std::vector<int> inputAnchorX, inputCentreY, outputAnchorX, outputCentreY;
+    AddComponent addBar;
+
+    static constexpr int columnTop = 0;
+    static constexpr int anchorTolerance = 5;
+    static constexpr int anchorSize = 20;
+    static constexpr int outputCardHeight = 275;
+    static constexpr int inputCardHeight = 200;
+    static constexpr int inputAnchorXPosition = 368;
+    static constexpr int dawLinkPort = 5300;
+    static constexpr int dawLinkBufferSize = 51;
+    static constexpr int dawLinkMinimumDatagram = 15;
+    static constexpr int timerPeriodMs = 4;
+
+private:
+    int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
+    int stepFor (int routingCount) const noexcept { return 250 / (routingCount + 1); }
+    void relayoutRoutingRows();
+    void renumber (SenderComponent& sender);
+
+    int tickCounter = 0;
+    bool hasDawLinkInput = false;
+    bool oscEnabled = false;
+    juce::String oscAddress;
+    int oscPort = 9001;
+    bool discardFirstBatch = true;
+    std::unique_ptr<juce::DatagramSocket> oscSocket;
+    std::unique_ptr<juce::DatagramSocket> dawLinkSocket;
+    juce::String dawLinkAddress{ "127.0.0.1" };
+    std::array<juce::uint8, dawLinkBufferSize> dawLinkBuffer{};
+    int lastPointerX = 0, lastPointerY = 0;
+    bool connectingStarted = false;
+    bool connectingNewRouting = false;
+    bool movingRouting = false;
+    int dragSourceInput = 0;
+    int dragTargetOutput = 0;
+    int dragSourceSlot = 0;
+    int insertIndex = 0;
+    int outputColumnX = 425;
+    bool oscListenerRegistered = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseComponent)
+};

@@ -1,0 +1,60 @@
+#include "LeftComponent.h"
+
+#include "displays/Icons.h"
+#include "modules/GeneratorComponent.h"
+
+LeftComponent::LeftComponent (BaseComponent* boardToUse, InputKind kindToUse, juce::AudioDeviceManager* devices)
+    : board (boardToUse)
+    , audioDeviceManager (devices)
+    , kind (kindToUse)
+{
+    Icons::setUp (deleteButton, Icons::Kind::cross);
+    addAndMakeVisible (deleteButton);
+}
+
+LeftComponent::LeftComponent (BaseComponent* boardToUse, const juce::String& name, int startMs, int timeMs, int displayMode)
+    : LeftComponent (boardToUse, InputKind::generator, nullptr)
+{
+    generator = std::make_unique<GeneratorComponent> (board, name, startMs, timeMs, displayMode);
+    addAndMakeVisible (*generator);
+    deleteButton.toFront (false);
+}
+
+LeftComponent::~LeftComponent()
+{
+    generator.reset();
+}
+
+juce::String LeftComponent::getInputName() const
+{
+    switch (kind)
+    {
+        case InputKind::receiver:
+        case InputKind::generator:
+        case InputKind::dawLink:
+            if (auto* module = getInputModule())
+                return module->getModuleName();
+            return {};
+    }
+
+    return "Unknown";
+}
+
+InputModule* LeftComponent::getInputModule() const
+{
+    if (kind == InputKind::generator)
+        return generator.get();
+
+    return nullptr;
+}
+
+void LeftComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    if (auto* module = dynamic_cast<juce::Component*> (getInputModule()))
+        module->setBounds (0, 0, w, h);
+
+    deleteButton.setBounds (w - 50, 20, 30, 30);
+}

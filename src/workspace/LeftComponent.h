@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "modules/NamedModule.h"
+#include "workspace/InputKind.h"
+
+class BaseComponent;
+class GeneratorComponent;
+
+// The frame in the board's input column that hosts exactly one input module
+// and carries the card's delete button.
+class LeftComponent : public juce::Component
+{
+public:
+    LeftComponent (BaseComponent* board, InputKind kind, juce::AudioDeviceManager* devices);
+
+    // A generator card builds its generator itself.
+    LeftComponent (BaseComponent* board, const juce::String& name, int startMs, int timeMs, int displayMode);
+
+    ~LeftComponent() override;
+
+    void resized() override;
+    void paint (juce::Graphics&) override {}
+
+    // The hosted module's name; "Unknown" for a kind the card cannot host.
+    juce::String getInputName() const;
+
+    // The hosted module, whatever its kind; null while none is set.
+    InputModule* getInputModule() const;
+
+    GeneratorComponent* getGenerator() const noexcept { return generator.get(); }
+    InputKind getKind() const noexcept { return kind; }
+
+    BaseComponent* board = nullptr;
+    juce::ImageButton deleteButton;
+    int centreY = 0;
+
+private:
+    std::unique_ptr<GeneratorComponent> generator;
+    juce::AudioDeviceManager* audioDeviceManager = nullptr;
+    InputKind kind;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeftComponent)
+};

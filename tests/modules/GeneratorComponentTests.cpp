@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include "core/TimeSource.h"
+#include "modules/GeneratorComponent.h"
+#include "modules/SenderComponent.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+// What a mouse click does: a toggle flips first, then the listeners hear of it.
+void click (GeneratorComponent& g, juce::Button& b)
+{
+    if (b.getClickingTogglesState())
+        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+    g.buttonClicked (&b);
+}
+
+void edit (GeneratorComponent& g, juce::Label& field, const juce::String& text)
+{
+    field.setText (text, juce::dontSendNotification);
+    g.labelTextChanged (&field);
+}
+
+struct GeneratorTest : ::testing::Test
+{
+    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
+    GeneratorComponent generator { nullptr, "Generator 1", 0, 0, 0 };
+
+    void advance (int ms)
+    {
+        clock.advance (ms);
+        generator.timerCallback();
+    }
+};
+} // namespace
+
+TEST_F (GeneratorTest, ButtonSequences)
+{
+    enum Step
+    {
+        play,
+        pause,
+        stop,
+        back,
+        clockOn,
+        clockOff,
+        wait1000,
+        wait250
+    };
+
+    struct Case
+    {
+        const char* name;
+        int startMs;
+        std::vector<Step> steps;
+        int expectedTime;
+        int expectedState;
+    };
+
+    const Case cases[] = {
+        { "playRuns", 0, { play, wait1000, wait250 }, 1250, 2 },
+        { "pauseHolds", 0, { play, wait1000, pause, wait1000 }, 1000, 1 },
+        { "pauseThenPlayResumes", 0, { play, wait1000, pause, wait1000, play, wait250 }, 1250, 2 },
+        { "stopReturnsToStart", 7000, { play, wait1000, stop, wait1000 }, 7000, 1 },
+        { "backWhileRunningKeepsRunning", 7000, { play, wait1000, back, wait250 }, 7250, 2 },
+        { "backWhileStoppedStaysStopped", 7000, { play, wait1000, pause, back, wait1000 }, 7000, 1 },
+        { "clockOffStopsWhereItIs", 0, { clockOn, wait1000, clockOff, wait1000 }, -1, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        GeneratorComponent g (nullptr, "Generator 1", c.startMs, c.startMs, 0);
+        int timeAfterClock = -1;
+
+        for (auto step : c.steps)
+        {
+            switch (step)
+            {
+                case play:
+                case pause:
+                    click (g, g.playPauseButton);
+                    break;
+                case stop:
+                    click (g, g.stopButton);
+                    break;
+                case back:
+                    click (g, g.backButton);
+                    break;
+                case clockOn:
+                case clockOff:
+                    click (g, g.clockButton);
+                    break;
+                case wait1000:
+                case wait250:
+                    clock.advance (step == wait1000 ? 1000 : 250);
+                    g.timerCallback();
+                    break;
+            }
+            if (step == clockOff)
+                timeAfterClock = g.inputTimeMs;
+        }
+
+        EXPECT_EQ (g.inputState, c.expectedState);
+        EXPECT_EQ (g.inputTimeMs, c.expectedTime < 0 ? timeAfterClock : c.expectedTime);
+        EXPECT_EQ (g.playPauseButton.getToggleState(), c.expectedState == 2);
+    }
+}
+
+TEST_F (GeneratorTest, ClockTakesTheLocalTimeOfDay)
+{
+    const auto midday = juce::Time (2026, 11, 12, 12, 34, 56, 789, true);
+    clock.setWallClockMs (midday.toMilliseconds());
+
+    click (generator, generator.clockButton);
+    EXPECT_EQ (generator.inputTimeMs, ((12 * 60 + 34) * 60 + 56) * 1000 + 789);
+    EXPECT_EQ (generator.inputState, 2);
+    EXPECT_TRUE (generator.playPauseButton.getToggleState());
+    EXPECT_FALSE (generator.hoursField.isEditable());
+
+    advance (1000);
+    EXPECT_EQ (generator.secondsField.getText(), "57");
+}
+
+TEST_F (GeneratorTest, FieldEditing)
+{
+    edit (generator, generator.hoursField, "1");
+    edit (generator, generator.minutesField, "2");
+    edit (generator, generator.secondsField, "3");
+    edit (generator, generator.subSecondField, "4");
+    EXPECT_EQ (generator.inputTimeMs, 3'723'004);
+    EXPECT_EQ (generator.getStartMs(), 3'723'004);
+
+    struct Case
+    {
+        const char* name;
+        juce::Label& field;
+        const char* text;
+        const char* shown;
+    };
+
+    const Case refused[] = {
+        { "hours24", generator.hoursField, "24", "01" },
+        { "minutesNegative", generator.minutesField, "-1", "02" },
+        { "secondsText", generator.secondsField, "ab", "03" },
+        { "subSecondTooLarge", generator.subSecondField, "1000", "004" },
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.name);
+        edit (generator, c.field, c.text);
+        EXPECT_EQ (c.field.getText(), c.shown);
+        EXPECT_EQ (generator.inputTimeMs, 3'723'004);
+    }
+
+    edit (generator, generator.minutesField, " 59 minutes");
+    EXPECT_EQ (generator.minutesField.getText(), "59") << "leading spaces skipped, trailing text ignored";
+
+    click (generator, generator.formatButton);
+    ASSERT_EQ (generator.getDisplayMode(), 1);
+    edit (generator, generator.subSecondField, "5");
+    EXPECT_EQ (generator.inputTimeMs % 1000, 50);
+    EXPECT_EQ (generator.subSecondField.getText(), "05");
+    edit (generator, generator.subSecondField, "100");
+    EXPECT_EQ (generator.subSecondField.getText(), "05");
+}
+
+TEST_F (GeneratorTest, RunningPastMidnightShowsZerosButKeepsCounting)
+{
+    edit (generator, generator.hoursField, "23");
+    edit (generator, generator.minutesField, "59");
+    edit (generator, generator.secondsField, "59");
+    edit (generator, generator.subSecondField, "990");
+
+    click (generator, generator.playPauseButton);
+    advance (40);
+
+    EXPECT_EQ (generator.inputTimeMs, 86'400'030);
+    for (auto* field : { &generator.hoursField, &generator.minutesField, &generator.secondsField })
+        EXPECT_EQ (field->getText(), "00");
+    EXPECT_EQ (generator.subSecondField.getText(), "000");
+}
+
+TEST_F (GeneratorTest, DisplayRefreshSkipsSmallSteps)
+{
+    click (generator, generator.playPauseButton);
+    advance (20);
+    EXPECT_EQ (generator.subSecondField.getText(), "000") << "within 25 ms of the last shown time";
+    advance (10);
+    EXPECT_EQ (generator.subSecondField.getText(), "030");
+}
+
+TEST_F (GeneratorTest, DisplayModeCycles)
+{
+    struct Expect
+    {
+        int mode;
+        const char* caption;
+        bool subSecondVisible;
+        int hoursX;
+    };
+    const Expect cycle[] = { { 1, "mm", true, 175 - 87 - 61 }, { 2, "", false, 175 - 50 - 61 }, { 0, "mmm", true, 175 - 100 - 61 } };
+
+    generator.setSize (350, 200);
+    for (const auto& e : cycle)
+    {
+        SCOPED_TRACE (e.mode);
+        click (generator, generator.formatButton);
+        EXPECT_EQ (generator.getDisplayMode(), e.mode);
+        EXPECT_EQ (generator.caption.getText(), e.caption);
+        EXPECT_EQ (generator.subSecondField.isVisible(), e.subSecondVisible);
+        EXPECT_EQ (generator.hoursField.getX(), e.hoursX);
+    }
+}
+
+namespace
+{
+struct RoutedGeneratorTest : ::testing::Test
+{
+    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
+    TempFolder temp;
+    std::unique_ptr<TopComponent> top;
+    GeneratorComponent* generator = nullptr;
+    SenderComponent* sender = nullptr;
+
+    void SetUp() override
+    {
+        auto folders = temp.appFolders();
+        folders.createMissing();
+        top = std::make_unique<TopComponent> (folders);
+        top->setSize (1500, 800);
+        auto& board = top->getBoard();
+        generator = board.addGenerator ("Generator 1", 4000, 4000, 0)->getGenerator();
+        sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+        ASSERT_NE (board.connect (0, 0, 0), nullptr);
+    }
+};
+} // namespace
+
+TEST_F (RoutedGeneratorTest, PlayStartsAndPauseReleasesItsSenders)
+{
+    EXPECT_FALSE (sender->isRunning()) << "a stopped input does not start its sender";
+
+    click (*generator, generator->playPauseButton);
+    EXPECT_TRUE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_TRUE (top->getRoutingsComponent().routings[0]->active);
+
+    clock.advance (500);
+    generator->timerCallback();
+    click (*generator, generator->backButton);
+    EXPECT_EQ (sender->getLastInputTime(), 4000) << "back pushes the start time";
+
+    click (*generator, generator->playPauseButton);
+    EXPECT_FALSE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_FALSE (top->getRoutingsComponent().routings[0]->active);
+}
+
+TEST_F (RoutedGeneratorTest, StopSendsTheSendersToTheStartTime)
+{
+    click (*generator, generator->playPauseButton);
+    clock.advance (3000);
+    generator->timerCallback();
+
+    click (*generator, generator->stopButton);
+    EXPECT_EQ (sender->getLastInputTime(), 4000);
+    EXPECT_FALSE (sender->isRunning());
+}
+
+TEST_F (RoutedGeneratorTest, RenamingRenamesTheRoutingsInputSide)
+{
+    generator->nameLabel.setText ("Stage clock", juce::dontSendNotification);
+    generator->labelTextChanged (&generator->nameLabel);
+    EXPECT_EQ (generator->name, "Stage clock");
+    EXPECT_EQ (top->getRoutingsComponent().routings[0]->inputName, "Stage clock");
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "modules/GeneratorComponent.h"
+#include "modules/SenderComponent.h"
+#include "support/TempFolder.h"
+#include "workspace/ModuleNaming.h"
+#include "workspace/TopComponent.h"
+
+TEST (ModuleNaming, FillsTheFirstGapAndRestartsTheScan)
+{
+    struct Case
+    {
+        const char* name;
+        const char* prefix;
+        juce::StringArray existing;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "emptyColumn", "Sender ", {}, "Sender 1" },
+        { "gapAtTwo", "Generator ", { "Generator 1", "Generator 3" }, "Generator 2" },
+        { "outOfOrderNeedsRestart", "Generator ", { "Generator 2", "Generator 1" }, "Generator 3" },
+        { "otherKindsIgnored", "Receiver ", { "Generator 1", "ORV Reader 1" }, "Receiver 1" },
+        { "renamedCardsDoNotCount", "Generator ", { "Stage left", "Generator 2" }, "Generator 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (nextModuleName (c.prefix, c.existing), c.expected);
+    }
+}
+
+namespace
+{
+struct BoardTest : ::testing::Test
+{
+    TempFolder temp;
+    AppFolders folders = temp.appFolders();
+    std::unique_ptr<TopComponent> top;
+
+    void SetUp() override
+    {
+        folders.createMissing();
+        top = std::make_unique<TopComponent> (folders);
+        top->setSize (1500, 800);
+    }
+
+    BaseComponent& board() { return top->getBoard(); }
+};
+} // namespace
+
+TEST_F (BoardTest, EmptyBoardHeightFollowsTheOwner)
+{
+    EXPECT_EQ (board().getHeight(), 800 - 104);
+    top->setSize (1500, 1000);
+    EXPECT_EQ (board().getHeight(), 1000 - 104);
+    EXPECT_FALSE (top->hasModules());
+}
+
+TEST_F (BoardTest, CardsAndAnchorsForSeveralInputs)
+{
+    for (int i = 0; i < 5; ++i)
+        board().addGenerator (board().nextInputName ("Generator "));
+
+    ASSERT_EQ (board().inputCards.size(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (board().inputCards[i]->getBounds(), juce::Rectangle<int> (10, 200 * i, 350, 200));
+        EXPECT_EQ (board().inputCards[i]->getInputName(), "Generator " + juce::String (i + 1));
+        EXPECT_EQ (board().inputAnchorX[(size_t) i], 368);
+        EXPECT_EQ (board().inputCentreY[(size_t) i], 200 * i + 100);
+        // The hosted module fills its card, the delete button sits on top of it.
+        auto* generator = board().inputCards[i]->getGenerator();
+        EXPECT_EQ (generator->getBounds(), juce::Rectangle<int> (0, 0, 350, 200));
+        EXPECT_EQ (board().inputCards[i]->deleteButton.getBounds(), juce::Rectangle<int> (300, 20, 30, 30));
+    }
+    EXPECT_EQ (board().getHeight(), 1000) << "five inputs are taller than the owner";
+    EXPECT_TRUE (top->hasModules());
+
+    board().inputCards[1]->deleteButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (board().inputCards.size(), 4);
+    EXPECT_EQ (board().inputCards[1]->getInputName(), "Generator 3");
+    EXPECT_EQ (board().inputCards[1]->getY(), 200);
+    EXPECT_EQ (board().nextInputName ("Generator "), "Generator 2");
+}
+
+TEST_F (BoardTest, OutputColumnFollowsTheBoardWidth)
+{
+    auto* sender = board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, board().nextSenderName()));
+    const auto columnX = board().getWidth() - 450;
+    EXPECT_EQ (board().getOutputColumnX(), columnX);
+    EXPECT_EQ (sender->getBounds(), juce::Rectangle<int> (columnX + 25, 0, 400, 275));
+    EXPECT_EQ (sender->centreY, 137);
+    EXPECT_EQ (board().outputAnchorX[0], columnX);
+    EXPECT_EQ (board().nextSenderName(), "Sender 2");
+}
+
+TEST (InputCard, UnknownKindHasNoName)
+{
+    LeftComponent card (nullptr, static_cast<InputKind> (7), nullptr);
+    EXPECT_EQ (card.getInputName(), "Unknown");
+    EXPECT_EQ (card.getInputModule(), nullptr);
+}
+
+TEST (AddBar, CollapsesAndExpands)
+{
+    AddComponent bar;
+    bar.setBounds (20, 20, 300, 40);
+
+    EXPECT_TRUE (bar.isCollapsed());
+    EXPECT_FALSE (bar.generatorButton.isVisible());
+    EXPECT_EQ (bar.openButton.getBounds(), juce::Rectangle<int> (10, 5, 30, 30));
+    EXPECT_EQ (bar.receiverButton.getBounds(), juce::Rectangle<int> (73, 0, 71, 40));
+    EXPECT_EQ (bar.closeButton.getBounds(), juce::Rectangle<int> (274, 5, 20, 20));
+
+    bar.openButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (bar.isCollapsed());
+    for (auto* b : { &bar.generatorButton, &bar.receiverButton, &bar.orvButton, &bar.senderButton })
+        EXPECT_TRUE (b->isVisible());
+    EXPECT_TRUE (bar.closeButton.isVisible());
+
+    bar.orvButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (bar.isCollapsed());
+    EXPECT_FALSE (bar.senderButton.isVisible());
+}
