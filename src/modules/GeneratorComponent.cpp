@@ -11,13 +11,14 @@
 
 namespace
 {
-const juce::Colour cardColour{ 0xff282828 };
-const juce::Colour captionColour{ 0xff787878 };
-const juce::Colour fullScreenBackground{ 0xff282828 };
+const juce::Colour cardColour { 0xff282828 };
+const juce::Colour captionColour { 0xff787878 };
+const juce::Colour cardFaceColour { 0xff303030 };
+const juce::Colour fullScreenBackground { 0xff282828 };
 
 // Time fields are drawn white while they can be edited and green while the generator runs.
-const juce::Colour stoppedTextColour{ 0xffdcdcdc };
-const juce::Colour runningTextColour{ 0xff90ee90 };
+const juce::Colour stoppedTextColour { 0xffdcdcdc };
+const juce::Colour runningTextColour { 0xff90ee90 };
 
 constexpr int captionStartGrey = 121;
 constexpr int captionEndGrey = 45;
@@ -109,6 +110,7 @@ GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::S
         separator->setFont (juce::Font (44.0f, juce::Font::bold));
         separator->setJustificationType (juce::Justification::centred);
         separator->setInterceptsMouseClicks (false, false);
+        separator->setBorderSize ({});
         addAndMakeVisible (*separator);
     }
     separator1.setText (":", juce::dontSendNotification);
@@ -458,6 +460,8 @@ void GeneratorComponent::labelTextChanged (juce::Label* label)
 void GeneratorComponent::paint (juce::Graphics& g)
 {
     g.fillAll (cardColour);
+    g.setColour (cardFaceColour);
+    g.fillRoundedRectangle (getLocalBounds().reduced (4).toFloat(), 10.0f);
 }
 
 void GeneratorComponent::resized()
@@ -478,9 +482,9 @@ void GeneratorComponent::resized()
     minutesField.setBounds (b + 14, y, 70, 50);
     secondsField.setBounds (b + 89, y, 70, 50);
     subSecondField.setBounds (b + 164, y, displayMode == 0 ? 100 : 70, 50);
-    separator1.setBounds (b, y, 14, 50);
-    separator2.setBounds (b + 75, y, 14, 50);
-    separator3.setBounds (b + 150, y, 14, 50);
+    separator1.setBounds (b - 3, y, 20, 50);
+    separator2.setBounds (b + 75 - 3, y, 20, 50);
+    separator3.setBounds (b + 150 - 3, y, 20, 50);
 
     nameLabel.setBounds (50, h - 60, w - 100, 24);
     caption.setBounds (displayMode == 0 ? 268 : 270, 120, 38, 15);

@@ -128,7 +128,9 @@ TEST (LogWindow, EscapeAndCloseHideIt)
     const auto shots = juce::SystemStats::getEnvironmentVariable ("MIREVO_SCREENSHOT_DIR", {});
     if (shots.isNotEmpty())
     {
-        juce::FileOutputStream out (juce::File (shots).getChildFile ("logs-window.png"));
+        const auto shot = juce::File (shots).getChildFile ("logs-window.png");
+        shot.deleteFile();
+        juce::FileOutputStream out (shot);
         juce::PNGImageFormat().writeImageToStream (view.createComponentSnapshot (view.getLocalBounds()), out);
     }
 

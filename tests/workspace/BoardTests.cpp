@@ -128,3 +128,25 @@ TEST (AddBar, CollapsesAndExpands)
     EXPECT_TRUE (bar.isCollapsed());
     EXPECT_FALSE (bar.senderButton.isVisible());
 }
+
+TEST_F (BoardTest, TwoGeneratorsOneRunning)
+{
+    auto* first = board().addGenerator (board().nextInputName ("Generator "))->getGenerator();
+    auto* second = board().addGenerator (board().nextInputName ("Generator "))->getGenerator();
+    second->playPauseButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+
+    EXPECT_EQ (first->inputState, 1);
+    EXPECT_EQ (second->inputState, 2);
+    EXPECT_GT (second->inputTimeMs, 0);
+    EXPECT_FALSE (second->hoursField.isEditable()) << "a running generator's fields are locked";
+
+    const auto shots = juce::SystemStats::getEnvironmentVariable ("MIREVO_SCREENSHOT_DIR", {});
+    if (shots.isNotEmpty())
+    {
+        const auto shot = juce::File (shots).getChildFile ("two-generators.png");
+        shot.deleteFile();
+        juce::FileOutputStream out (shot);
+        juce::PNGImageFormat().writeImageToStream (top->createComponentSnapshot (top->getLocalBounds()), out);
+    }
+}
