@@ -1,0 +1,544 @@
+#include "codecs/ltc/LtcSender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "codecs/ltc/LibltcPeer.h"
+#include "codecs/ltc/LtcSenderRig.h"
+#include "core/TimeSource.h"
+#include "modules/NamedModule.h"
+#include "support/FakeAudioDeviceType.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+constexpr double allSampleRates[]{ 44100.0, 48000.0, 96000.0 };
+constexpr FrameRate allRates[]{ fps24, fps25, fps2997, fps30 };
+
+std::string nameOf (double sampleRate, FrameRate rate)
+{
+    return std::to_string ((int) sampleRate) + " Hz " + formatRateLabel (rate).c_str();
+}
+
+double samplesPerFrame (double sampleRate, FrameRate rate)
+{
+    return sampleRate / framePeriodRate (rate);
+}
+
+int nextCounter (int counter, FrameRate rate)
+{
+    return rate.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
+}
+
+Timecode labelOf (int counter, FrameRate rate)
+{
+    return splitFrameCount (counter, rate.fps);
+}
+
+std::string textOf (Timecode label)
+{
+    return formatTimecode (label).c_str();
+}
+
+struct Run
+{
+    long start = 0;
+    long length = 0;
+};
+
+// Runs of one non-zero level; silence separates runs too.
+std::vector<Run> runsOf (const std::vector<float>& audio)
+{
+    std::vector<Run> runs;
+
+    for (size_t i = 0; i < audio.size(); ++i)
+    {
+        if (audio[i] == 0.0f)
+            continue;
+
+        if (i > 0 && audio[i] == audio[i - 1])
+            ++runs.back().length;
+        else
+            runs.push_back ({ (long) i, 1 });
+    }
+
+    return runs;
+}
+
+// The first sample of every frame: the first sound after silence, and the
+// sample after each sync word. A sync word ends in twelve 1 bits (24 short
+// runs), a 0 (one long run) and a 1 (two short runs); the data bits never
+// hold twelve 1s in a row.
+std::vector<long> frameStartsOf (const std::vector<float>& audio, double halfBit)
+{
+    const auto runs = runsOf (audio);
+    const auto isShort = [&] (size_t i)
+    { return runs[i].length < 1.5 * halfBit; };
+    std::vector<long> starts;
+
+    if (! runs.empty())
+        starts.push_back (runs.front().start);
+
+    for (size_t j = 0; j + 27 < runs.size(); ++j)
+    {
+        bool syncWord = ! isShort (j + 24) && isShort (j + 25) && isShort (j + 26);
+
+        for (size_t k = j; k < j + 24 && syncWord; ++k)
+            syncWord = isShort (k);
+
+        if (syncWord)
+        {
+            starts.push_back (runs[j + 27].start);
+            j += 26;
+        }
+    }
+
+    return starts;
+}
+
+long firstSoundOf (const std::vector<float>& audio)
+{
+    const auto it = std::find_if (audio.begin(), audio.end(), [] (float s)
+                                  { return s != 0.0f; });
+    return it == audio.end() ? -1 : (long) (it - audio.begin());
+}
+
+// libltc misses the first frame after silence, so the label of the first
+// frame is read from the first frame libltc does decode, counted back by the
+// number of frames that start before it.
+int firstFrameCounter (const std::vector<float>& audio, double sampleRate, FrameRate rate)
+{
+    const auto decoded = LibltcPeer::decode (audio, sampleRate, rate);
+    const auto starts = frameStartsOf (audio, samplesPerFrame (sampleRate, rate) / 160.0);
+
+    if (decoded.empty() || starts.empty())
+        return INT_MIN;
+
+    const auto& first = decoded.front();
+    const auto nearest = std::min_element (starts.begin(), starts.end(), [&] (long a, long b)
+                                           { return std::abs (a - first.offStart) < std::abs (b - first.offStart); });
+
+    return frameCountOf (first.label, rate.fps) - (int) (nearest - starts.begin());
+}
+
+struct LtcSenderTest : ::testing::Test
+{
+    TimeSource::TestClock clock;
+};
+} // namespace
+
+TEST_F (LtcSenderTest, FramesHaveTheirLengthsLevelsAndNoDrift)
+{
+    struct Case
+    {
+        double sampleRate;
+        FrameRate rate;
+        std::set<long> frameLengths;
+        bool alternates;
+        std::set<long> runLengths; // empty: not a whole number of samples per half-bit
+    };
+
+    const Case cases[] = {
+        { 44100, fps24, { 1837, 1838 }, true, {} },
+        { 44100, fps25, { 1764 }, false, {} },
+        { 44100, fps2997, { 1471, 1472 }, false, {} },
+        { 44100, fps30, { 1470 }, false, {} },
+        { 48000, fps24, { 2000 }, false, {} },
+        { 48000, fps25, { 1920 }, false, { 12, 24 } },
+        { 48000, fps2997, { 1601, 1602 }, false, {} },
+        { 48000, fps30, { 1600 }, false, { 10, 20 } },
+        { 96000, fps24, { 4000 }, false, { 25, 50 } },
+        { 96000, fps25, { 3840 }, false, { 24, 48 } },
+        { 96000, fps2997, { 3203, 3204 }, false, {} },
+        { 96000, fps30, { 3200 }, false, { 20, 40 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c.sampleRate, c.rate));
+
+        LtcSenderRig rig (c.sampleRate, c.rate);
+        rig.start (frameCountOf ({ 1, 2, 3, 4 }, c.rate.fps));
+        const double perFrame = samplesPerFrame (c.sampleRate, c.rate);
+        const auto audio = rig.render ((int) (60 * perFrame));
+
+        EXPECT_TRUE (rig.othersSilent);
+        EXPECT_TRUE (std::all_of (audio.begin(), audio.end(), [] (float s)
+                                  { return s == 0.5f || s == -0.5f || s == 0.0f; }));
+        EXPECT_EQ (audio.front(), 0.5f) << "the level before the first bit is -1, so the first half-bit is +1";
+
+        const auto starts = frameStartsOf (audio, perFrame / 160.0);
+        ASSERT_GE (starts.size(), 59u);
+        EXPECT_EQ (starts.front(), 0);
+
+        std::set<long> lengths;
+
+        for (size_t n = 1; n < starts.size(); ++n)
+        {
+            const long length = starts[n] - starts[n - 1];
+            lengths.insert (length);
+
+            if (c.alternates && n >= 2)
+            {
+                EXPECT_NE (length, starts[n - 1] - starts[n - 2]) << "frame " << n;
+            }
+
+            EXPECT_LE (std::abs ((double) starts[n] - (double) n * perFrame), 1.0) << "frame " << n << " drifted from the sample clock";
+        }
+
+        EXPECT_EQ (lengths, c.frameLengths);
+
+        if (! c.runLengths.empty())
+        {
+            std::set<long> runLengths;
+            for (const auto& run : runsOf (audio))
+                runLengths.insert (run.length);
+
+            EXPECT_EQ (runLengths, c.runLengths);
+        }
+    }
+}
+
+TEST_F (LtcSenderTest, LibltcDecodesEveryLabelAtEveryRateAndSampleRate)
+{
+    for (const double sampleRate : allSampleRates)
+    {
+        for (const auto rate : allRates)
+        {
+            SCOPED_TRACE (nameOf (sampleRate, rate));
+
+            // Crosses into minute 1, which drops two labels at 29.97.
+            const int first = frameCountOf ({ 0, 0, 59, (std::uint8_t) (rate.fps - 15) }, rate.fps);
+            constexpr int frames = 50;
+
+            LtcSenderRig rig (sampleRate, rate);
+            rig.start (first);
+            const auto audio = rig.render ((int) (frames * samplesPerFrame (sampleRate, rate)));
+            const auto decoded = LibltcPeer::decode (audio, sampleRate, rate);
+            const auto starts = frameStartsOf (audio, samplesPerFrame (sampleRate, rate) / 160.0);
+
+            ASSERT_GE (decoded.size(), (size_t) frames - 2);
+
+            std::vector<int> expected{ first };
+            while (expected.size() < frames)
+                expected.push_back (nextCounter (expected.back(), rate));
+
+            // libltc may miss the first frame after silence.
+            const size_t skipped = decoded.front().label == labelOf (first, rate) ? 0 : 1;
+
+            for (size_t i = 0; i < decoded.size(); ++i)
+            {
+                ASSERT_LT (i + skipped, expected.size());
+                EXPECT_EQ (textOf (decoded[i].label), textOf (labelOf (expected[i + skipped], rate))) << "frame " << i + skipped;
+                EXPECT_EQ (decoded[i].dropFrame, rate.dropFrame);
+                // libltc only estimates where a frame starts, to a few samples.
+                EXPECT_NEAR ((double) decoded[i].offStart, (double) starts[i + skipped], 4.0 * sampleRate / 48000) << "frame " << i + skipped;
+            }
+        }
+    }
+}
+
+TEST_F (LtcSenderTest, DropFrameCounterSkipsTheFirstTwoLabelsOfEveryMinuteButTheTenth)
+{
+    struct Case
+    {
+        const char* name;
+        Timecode start;
+        const char* before;
+        const char* after;
+    };
+
+    const Case cases[] = {
+        { "minute 1", { 0, 0, 59, 26 }, "00:00:59.29", "00:01:00.02" },
+        { "minute 10", { 0, 9, 59, 26 }, "00:09:59.29", "00:10:00.00" },
+        { "minute 11", { 0, 10, 59, 26 }, "00:10:59.29", "00:11:00.02" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        LtcSenderRig rig (48000, fps2997);
+        rig.start (frameCountOf (c.start, 30));
+        const auto decoded = LibltcPeer::decode (rig.render (10 * 1602), 48000, fps2997);
+
+        const auto at = std::find_if (decoded.begin(), decoded.end(), [&] (const auto& f)
+                                      { return textOf (f.label) == c.before; });
+        ASSERT_NE (at, decoded.end());
+        ASSERT_NE (at + 1, decoded.end());
+        EXPECT_EQ (textOf ((at + 1)->label), c.after);
+        EXPECT_TRUE ((at + 1)->dropFrame);
+    }
+}
+
+TEST_F (LtcSenderTest, ResyncPadsToTheDueInstantOrSkipsToTheNextFrameBoundary)
+{
+    struct Case
+    {
+        const char* name;
+        int runningBefore; // samples rendered from another position before the relocation
+        std::int64_t dueInMs;
+        long silence;
+        int firstCounter;
+    };
+
+    // 25 fps at 48 kHz: a frame is 40 ms, 1920 samples; a ms is 48 samples.
+    const Case cases[] = {
+        { "due now", 0, 0, 0, 250 },
+        { "due in 30 ms", 0, 30, 1440, 250 },
+        { "10 ms late", 0, -10, 1440, 251 },
+        { "due in exactly one frame", 0, 40, 0, 249 },
+        { "90 ms late", 0, -90, 1440, 253 },
+        { "relocated while running, due in 30 ms", 10000, 30, 1440, 250 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        LtcSenderRig rig (48000, fps25);
+
+        if (c.runningBefore > 0)
+        {
+            rig.start (0);
+            rig.render (c.runningBefore);
+        }
+
+        rig.start (250, c.dueInMs);
+        const auto audio = rig.render (20 * 1920);
+
+        EXPECT_EQ (firstSoundOf (audio), c.silence);
+        EXPECT_EQ (firstFrameCounter (audio, 48000, fps25), c.firstCounter);
+    }
+}
+
+TEST_F (LtcSenderTest, NegativeCounterWaitsInSilenceUntilFrameZeroIsDue)
+{
+    struct Case
+    {
+        double sampleRate;
+        FrameRate rate;
+        int counter;
+    };
+
+    const Case cases[] = {
+        { 48000, fps25, -10 },
+        { 48000, fps2997, -10 },
+        { 44100, fps24, -3 },
+        { 96000, fps30, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c.sampleRate, c.rate) + " from " + std::to_string (c.counter));
+
+        LtcSenderRig rig (c.sampleRate, c.rate);
+        rig.start (c.counter);
+        const double perFrame = samplesPerFrame (c.sampleRate, c.rate);
+        const auto audio = rig.render ((int) ((20 - c.counter) * perFrame));
+
+        // Each frame before zero lasts as long as a real one would.
+        EXPECT_LE (std::abs ((double) firstSoundOf (audio) - (double) -c.counter * perFrame), 1.0);
+        EXPECT_EQ (firstFrameCounter (audio, c.sampleRate, c.rate), 0);
+    }
+}
+
+TEST_F (LtcSenderTest, InvalidOutputChannelSilencesEverythingAndFreezesTheSignal)
+{
+    LtcSenderRig reference (48000, fps2997);
+    reference.sender.outputChannel = 1;
+    reference.start (1790);
+    const auto uninterrupted = reference.render (12000);
+
+    LtcSenderRig rig (48000, fps2997);
+    rig.sender.outputChannel = 1;
+    rig.start (1790);
+    auto resumed = rig.render (6000);
+
+    for (const int invalid : { 2, -1 })
+    {
+        rig.sender.outputChannel = invalid;
+        const auto silent = rig.render (3000);
+        EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float s)
+                                  { return s == 0.0f; }));
+    }
+
+    EXPECT_TRUE (rig.othersSilent) << "every channel is silent while the channel is invalid";
+
+    rig.sender.outputChannel = 1;
+    const auto rest = rig.render (6000);
+    resumed.insert (resumed.end(), rest.begin(), rest.end());
+
+    EXPECT_EQ (resumed, uninterrupted) << "the signal goes on exactly where it stopped";
+}
+
+namespace
+{
+struct TestSenderModule : juce::Component, SenderModule
+{
+    juce::String getModuleName() const override { return "Sender 1"; }
+};
+
+// A main component whose audio device manager has a current (fake) device,
+// and a sender module under it, so that the encoder can name both in its records.
+struct LtcSenderLogTest : LtcSenderTest
+{
+    TempFolder temp;
+    AppFolders folders = temp.appFolders();
+    std::unique_ptr<TopComponent> top;
+    TestSenderModule module;
+    std::unique_ptr<LtcSenderRig> rig;
+
+    void SetUp() override
+    {
+        folders.createMissing();
+        top = std::make_unique<TopComponent> (folders);
+
+        auto& devices = top->getAudioDeviceManager();
+        devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray{ "Desk A", "Desk B" }, juce::StringArray{ "Desk B" }));
+        devices.setCurrentAudioDeviceType ("Fake", true);
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.inputDeviceName = "Desk B";
+        setup.outputDeviceName = "Desk B";
+        ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
+
+        rig = std::make_unique<LtcSenderRig> (48000, fps25, juce::StringArray{ "Out 1", "Out 2", "Out 3" });
+        top->addChildComponent (module);
+        module.addChildComponent (rig->sender);
+    }
+
+    void TearDown() override
+    {
+        module.removeChildComponent (&rig->sender);
+        top->removeChildComponent (&module);
+    }
+
+    // Renders in 10 ms blocks while the clocks move on with the samples.
+    void renderMs (int milliseconds)
+    {
+        for (int i = 0; i < milliseconds / 10; ++i)
+        {
+            rig->render (480, 480);
+            clock.advance (10);
+        }
+    }
+
+    std::vector<std::map<juce::String, juce::String>> rows() const
+    {
+        std::vector<std::map<juce::String, juce::String>> result;
+
+        for (auto* row : top->getEventLog().getFullTable().getChildIterator())
+        {
+            auto& fields = result.emplace_back();
+            for (int i = 0; i < row->getNumAttributes(); ++i)
+                fields[row->getAttributeName (i)] = row->getAttributeValue (i);
+        }
+
+        return result;
+    }
+};
+} // namespace
+
+TEST_F (LtcSenderLogTest, EveryRenderedFrameBecomesAnOutRecord)
+{
+    juce::BigInteger outputs;
+    outputs.setBit (0);
+    outputs.setBit (2);
+    rig->device.setActiveOutputs (outputs);
+    rig->sender.audioDeviceAboutToStart (&rig->device);
+    rig->sender.outputChannel = 1;
+
+    const auto wallClock = TimeSource::wallClockMs();
+    const auto counter = TimeSource::millisecondCounter();
+    rig->start (250, 30);
+    renderMs (120);
+    rig->sender.flushLog();
+
+    const auto log = rows();
+    ASSERT_EQ (log.size(), 3u);
+
+    const char* frames[] = { "00:00:10.00", "00:00:10.01", "00:00:10.02" };
+
+    for (size_t i = 0; i < log.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (log[i].at ("InOut"), "Out");
+        EXPECT_EQ (log[i].at ("Source"), "Sender 1");
+        EXPECT_EQ (log[i].at ("Type"), "SMPTE LTC");
+        EXPECT_EQ (log[i].at ("SourceInfo"), "Desk B - Out 3") << "channel 1 of the active outputs 0 and 2";
+        EXPECT_EQ (log[i].at ("Frame"), frames[i]);
+        EXPECT_EQ (log[i].at ("FPS"), "25");
+        EXPECT_EQ (log[i].at ("DF"), "False");
+    }
+
+    // The first frame leaves after its 30 ms of leading silence.
+    EXPECT_EQ (log[0].at ("Time"), formatLogTime (wallClock + 30).c_str());
+    EXPECT_EQ (log[0].at ("ExactTime"), juce::String (((juce::int64) counter + 30) * 10));
+}
+
+TEST_F (LtcSenderLogTest, BusyLogKeepsRecordsUntilItAcceptsThemInOrder)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool locked = false, release = false;
+
+    std::thread holder ([&]
+                        {
+                            const juce::ScopedLock busy (top->getEventLog().getLock());
+                            std::unique_lock<std::mutex> l (m);
+                            locked = true;
+                            cv.notify_all();
+                            cv.wait (l, [&] { return release; }); });
+
+    {
+        std::unique_lock<std::mutex> l (m);
+        cv.wait (l, [&]
+                 { return locked; });
+    }
+
+    rig->start (0);
+    renderMs (200);
+    rig->sender.flushLog();
+    EXPECT_TRUE (rows().empty());
+
+    {
+        std::lock_guard<std::mutex> l (m);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+
+    renderMs (100);
+    rig->sender.flushLog();
+
+    const auto log = rows();
+    ASSERT_GE (log.size(), 7u);
+    for (size_t i = 0; i < log.size(); ++i)
+        EXPECT_EQ (log[i].at ("Frame"), formatTimecode (labelOf ((int) i, fps25)).c_str());
+}
+
+TEST_F (LtcSenderLogTest, FramesRenderedOutsideAModuleAreDropped)
+{
+    module.removeChildComponent (&rig->sender);
+    top->addChildComponent (rig->sender);
+
+    rig->start (0);
+    renderMs (100);
+    rig->sender.handlePostedFrames();
+
+    top->removeChildComponent (&rig->sender);
+    module.addChildComponent (rig->sender);
+    rig->sender.flushLog();
+
+    EXPECT_TRUE (rows().empty());
+}
