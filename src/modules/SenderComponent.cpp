@@ -1,25 +1,363 @@
 #include "SenderComponent.h"
 
+#include "app/TriggerQueue.h"
+#include "core/TimeSource.h"
+#include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
+#include "workspace/BaseComponent.h"
 #include "workspace/LeftComponent.h"
 #include "workspace/Routing.h"
+#include "workspace/RoutingsComponent.h"
+#include "workspace/TopComponent.h"
 
+namespace
+{
+const juce::Colour cardColour { 0xff282828 };
+const juce::Colour cardFaceColour { 0xff303030 };
+const juce::Colour modeOffColour { 0xff464646 };
+const juce::Colour modeTextColour { 0xff282828 };
+const juce::Colour fullScreenBackground { 0xff282828 };
+const juce::Colour holdingColour { 0xffffa500 };
+const juce::Colour rateColour { 0xff969696 };
+
+constexpr int runningDisplayPeriodMs = 16;
+constexpr int stoppedDisplayPeriodMs = 1000;
+constexpr int midiListEveryTicks = 251;
+constexpr int lastMillisecondOfDay = 86'399'999;
+
+std::optional<int> parseLeadingInteger (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    const char* begin = utf8.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol (begin, &end, 10);
+
+    if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+
+    return (int) value;
+}
+
+std::unique_ptr<juce::Drawable> iconDrawable (Icons::Kind kind, juce::Colour colour)
+{
+    auto image = std::make_unique<juce::DrawableImage>();
+    image->setImage (Icons::image (kind));
+    image->setOverlayColour (colour);
+    return image;
+}
+} // namespace
+
+//==============================================================================
 SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse)
-    : board (boardToUse)
+    : juce::Thread ("Sender thread")
+    , board (boardToUse)
     , audioDeviceManager (devices)
     , name (nameToUse)
 {
     juce::Logger::writeToLog ("Creating Sender 01a");
-    Icons::setUp (deleteButton, Icons::Kind::cross);
-    addAndMakeVisible (deleteButton);
-    setSize (400, 275);
+    initialize();
 }
 
-SenderComponent::~SenderComponent() = default;
+SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse,
+                                  int mode, int rateIndex, int offsetMs, const juce::String& midiName,
+                                  const juce::String& audioChannelName, const juce::String& address,
+                                  int clockMode, bool keepRunningToUse)
+    : juce::Thread ("Sender thread")
+    , board (boardToUse)
+    , audioDeviceManager (devices)
+    , name (nameToUse)
+{
+    juce::Logger::writeToLog ("Creating Sender 01b");
 
+    outputMode = (mode >= 0 && mode <= 4) ? mode : (int) none;
+    offset = offsetMs;
+    midiOutputName = midiName;
+    if (isValidArtNetAddress (address))
+        artNetDestination = address;
+
+    offsetHours = offset / 3'600'000;
+    offsetMinutes = offset / 60'000 % 60;
+    offsetSeconds = offset / 1000 % 60;
+    offsetSubSecondMs = offset % 1000;
+
+    initialize();
+
+    displayMode = juce::jlimit (0, 3, clockMode);
+    setFrameRate (rateIndex, true);
+
+    keepRunning = keepRunningToUse;
+    infinityButton.setToggleState (keepRunning, juce::dontSendNotification);
+
+    auto& box = settingsPanel.audioOutputBox;
+    bool found = false;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i) == audioChannelName)
+        {
+            box.setSelectedItemIndex (i, juce::dontSendNotification);
+            audioOutputChannel = box.getItemId (i) - 1;
+            found = true;
+        }
+    if (! found && audioOutputChannel < box.getNumItems())
+        box.setSelectedId (audioOutputChannel + 1, juce::dontSendNotification);
+    ltcSender.outputChannel = audioOutputChannel;
+
+    rewriteOffsetFields();
+    updateClockDisplay (true);
+}
+
+void SenderComponent::initialize()
+{
+    threadName = name;
+
+    const auto highlight = juce::Colours::lightgreen;
+    for (auto* b : { &smpteButton, &midiButton, &artNetButton, &extButton })
+    {
+        b->setColour (juce::TextButton::buttonColourId, modeOffColour);
+        b->setColour (juce::TextButton::buttonOnColourId, highlight);
+        b->setColour (juce::TextButton::textColourOffId, juce::Colours::white.withAlpha (0.7f));
+        b->setColour (juce::TextButton::textColourOnId, modeTextColour);
+        b->addListener (this);
+        addAndMakeVisible (*b);
+    }
+    smpteButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    midiButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    artNetButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    extButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+
+    for (auto [button, kind] : { std::pair { &settingsButton, Icons::Kind::settings }, { &infinityButton, Icons::Kind::infinity } })
+    {
+        auto normal = iconDrawable (kind, juce::Colours::white.withAlpha (0.7f));
+        auto on = iconDrawable (kind, modeTextColour);
+        button->setImages (normal.get(), nullptr, nullptr, nullptr, on.get());
+        button->setClickingTogglesState (true);
+        button->setColour (juce::DrawableButton::backgroundColourId, modeOffColour);
+        button->setColour (juce::DrawableButton::backgroundOnColourId, highlight);
+        button->addListener (this);
+        addAndMakeVisible (*button);
+    }
+    settingsButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+
+    Icons::setUp (fullScreenButton, Icons::Kind::fullScreen);
+    Icons::setUp (deleteButton, Icons::Kind::cross);
+    fullScreenButton.addListener (this);
+    addAndMakeVisible (fullScreenButton);
+    addAndMakeVisible (deleteButton);
+
+    nameLabel.setText (name, juce::dontSendNotification);
+    nameLabel.setJustificationType (juce::Justification::centred);
+    nameLabel.setEditable (false, true, false);
+    nameLabel.addListener (this);
+    addAndMakeVisible (nameLabel);
+
+    addAndMakeVisible (clockDisplay);
+    clockDisplay.setBackgroundColour (cardFaceColour);
+    rateLabel.setJustificationType (juce::Justification::centred);
+    rateLabel.setColour (juce::Label::textColourId, rateColour);
+    rateLabel.setText ("24FPS", juce::dontSendNotification);
+    addAndMakeVisible (rateLabel);
+
+    addChildComponent (settingsPanel);
+    settingsPanel.frameRateBox.onChange = [this] { setFrameRate (settingsPanel.frameRateBox.getSelectedId() - 1, false); };
+    settingsPanel.displayModeBox.onChange = [this]
+    {
+        displayMode = settingsPanel.displayModeBox.getSelectedId() - 1;
+        rewriteOffsetFields();
+        updateClockDisplay (true);
+    };
+    settingsPanel.audioOutputBox.onChange = [this]
+    {
+        audioOutputChannel = settingsPanel.audioOutputBox.getSelectedId() - 1;
+        ltcSender.outputChannel = audioOutputChannel;
+    };
+    settingsPanel.midiOutputBox.onChange = [this] { midiOutputName = settingsPanel.midiOutputBox.getText(); };
+    settingsPanel.addressLabel.setText (artNetDestination, juce::dontSendNotification);
+    settingsPanel.addressLabel.addListener (this);
+    for (auto* field : { &settingsPanel.offsetHours, &settingsPanel.offsetMinutes, &settingsPanel.offsetSeconds, &settingsPanel.offsetSubSecond })
+        field->addListener (this);
+
+    // The codecs are invisible children so that they find this module and the workspace.
+    addChildComponent (ltcSender);
+
+    fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
+    fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+    fullScreenWindow->getFullScreen().getRateLabel().setText ("24FPS", juce::dontSendNotification);
+    if (board != nullptr && board->owner != nullptr)
+        fullScreenWindow->getFullScreen().setColourMode (board->owner->getFullScreenColorMode());
+
+    if (audioDeviceManager != nullptr)
+        audioDeviceManager->addChangeListener (this);
+
+    juce::Logger::writeToLog ("Sender 01");
+    refreshAudioOutputBox();
+    refreshMidiOutputBox();
+    applyOutputMode();
+    juce::Logger::writeToLog ("Sender 02");
+
+    rewriteOffsetFields();
+    setClockColours (0);
+    setSize (400, 275);
+    startTimer (stoppedDisplayPeriodMs);
+}
+
+SenderComponent::~SenderComponent()
+{
+    stopTimer();
+    threadRunFlag = false;
+    stopThread (100);
+
+    if (audioDeviceManager != nullptr)
+    {
+        if (ltcRegistered)
+            audioDeviceManager->removeAudioCallback (&ltcSender);
+        audioDeviceManager->removeChangeListener (this);
+    }
+}
+
+//==============================================================================
+void SenderComponent::setModeButtons (int mode)
+{
+    smpteButton.setToggleState (mode == smpte, juce::dontSendNotification);
+    midiButton.setToggleState (mode == midi, juce::dontSendNotification);
+    artNetButton.setToggleState (mode == artNet, juce::dontSendNotification);
+    extButton.setToggleState (mode == ext, juce::dontSendNotification);
+}
+
+void SenderComponent::applyOutputMode()
+{
+    const auto mode = outputMode.load();
+    setModeButtons (mode);
+    settingsPanel.showRowFor (mode);
+
+    if (mode == smpte && audioDeviceManager != nullptr && ! ltcRegistered)
+    {
+        audioDeviceManager->addAudioCallback (&ltcSender);
+        ltcRegistered = true;
+    }
+}
+
+void SenderComponent::buttonClicked (juce::Button* button)
+{
+    const auto rearm = [this] { syncToInput ((int) (clock.targetTime.load() - offset)); };
+    const auto removeLtc = [this]
+    {
+        if (ltcRegistered && audioDeviceManager != nullptr)
+            audioDeviceManager->removeAudioCallback (&ltcSender);
+        ltcRegistered = false;
+    };
+
+    for (auto [b, mode] : { std::pair { &smpteButton, (int) smpte }, { &midiButton, (int) midi }, { &artNetButton, (int) artNet }, { &extButton, (int) ext } })
+    {
+        if (button != b)
+            continue;
+
+        // The mode buttons never toggle themselves: a click on the lit one turns it off.
+        if (outputMode.load() == mode)
+        {
+            outputMode = none;
+            setModeButtons (none);
+            if (mode == smpte)
+                removeLtc();
+            settingsPanel.showRowFor (none);
+            return;
+        }
+
+        removeLtc();
+
+        if (mode == ext)
+        {
+            rearm();
+            outputMode = ext;
+            if (isRunning())
+                queueTriggerEvent (1);
+        }
+        else
+        {
+            queueTriggerEvent (0);
+            rearm();
+            outputMode = mode;
+        }
+
+        setModeButtons (mode);
+        settingsPanel.showRowFor (mode);
+
+        if (mode == smpte && audioDeviceManager != nullptr)
+        {
+            audioDeviceManager->addAudioCallback (&ltcSender);
+            ltcRegistered = true;
+            if (isRunning())
+                ltcSender.running = true;
+        }
+        return;
+    }
+
+    if (button == &settingsButton)
+    {
+        const bool open = settingsButton.getToggleState();
+        settingsPanel.setVisible (open);
+        clockDisplay.setVisible (! open);
+        rateLabel.setVisible (! open);
+        // The mode bar joins the panel below it while the panel is open.
+        const int bottom = open ? juce::Button::ConnectedOnBottom : 0;
+        smpteButton.setConnectedEdges (juce::Button::ConnectedOnRight | bottom);
+        settingsButton.setConnectedEdges (juce::Button::ConnectedOnLeft | bottom);
+        return;
+    }
+
+    if (button == &infinityButton)
+    {
+        keepRunning = infinityButton.getToggleState();
+        if (holding)
+        {
+            holding = false;
+            infinityButton.setColour (juce::DrawableButton::backgroundColourId, modeOffColour);
+            chooseActiveInput();
+        }
+        return;
+    }
+
+    if (button == &fullScreenButton)
+    {
+        fullScreenWindow->setVisible (true);
+        fullScreenWindow->toFront (true);
+    }
+}
+
+//==============================================================================
 void SenderComponent::syncToInput (int timeMs)
 {
     lastInputTime = timeMs;
+    const auto start = clock.locate ((juce::int64) timeMs + offset);
+
+    ltcSender.startTimeMs = TimeSource::wallClockMs() + clock.relocationDelay.load();
+    ltcSender.frameCounter = start.counter;
+    ltcSender.resync = true;
+
+    updateClockDisplay (false);
+}
+
+void SenderComponent::activateRouting (int priority)
+{
+    if (activePriority < priority)
+        return;
+
+    activePriority = priority;
+
+    holding = false;
+    infinityButton.setColour (juce::DrawableButton::backgroundColourId, modeOffColour);
+
+    clock.start (TimeSource::highResolutionMs());
+    threadRunFlag = true;
+    if (! isThreadRunning())
+        startThread();
+
+    startTimer (runningDisplayPeriodMs);
+    setClockColours (1);
+
+    outputState = 2;
+    ltcSender.running = true;
+
+    queueTriggerEvent (1);
 }
 
 void SenderComponent::chooseActiveInput()
@@ -49,45 +387,380 @@ void SenderComponent::chooseActiveInput()
 
     if (keepRunning)
     {
-        holding = isRunning();
+        if (isRunning())
+        {
+            holding = true;
+            infinityButton.setColour (juce::DrawableButton::backgroundColourId, holdingColour);
+        }
         return;
     }
 
     stopOutput();
 }
 
-void SenderComponent::activateRouting (int priority)
+void SenderComponent::stopOutput()
 {
-    if (activePriority < priority)
-        return;
-
-    activePriority = priority;
-    holding = false;
-    startOutput();
-    queueTriggerEvent (1);
+    setClockColours (0);
+    threadRunFlag = false;
+    stopThread (1000);
+    outputState = 1;
+    ltcSender.running = false;
+    ltcSender.flushLog();
+    startTimer (stoppedDisplayPeriodMs);
 }
 
-void SenderComponent::queueTriggerEvent (int)
+void SenderComponent::run()
 {
-}
-
-void SenderComponent::setKeepRunning (bool shouldKeepRunning)
-{
-    keepRunning = shouldKeepRunning;
-
-    if (holding)
+    while (threadRunFlag.load() && ! threadShouldExit())
     {
-        holding = false;
-        chooseActiveInput();
+        const auto delay = clock.relocationDelay.load();
+        if (delay > 0)
+            wait (delay);
+        clock.beginFrame();
+
+        if (outputState.load() == 2)
+        {
+            clock.advanceTarget (TimeSource::highResolutionMs());
+            queueTriggerEvent (1);
+            midiPhase = ! midiPhase;
+        }
+
+        const auto sleepMs = clock.sleepUntilDeadlineMs (TimeSource::highResolutionMs());
+        if (sleepMs > 0)
+            wait (sleepMs);
+
+        clock.endFrame();
     }
 }
 
-void SenderComponent::startOutput()
+void SenderComponent::queueTriggerEvent (int value)
 {
-    outputState = 2;
+    if (outputMode.load() != ext || ! HttpTriggerSettings::shared().enabled.load())
+        return;
+
+    TriggerEvent event;
+    {
+        const juce::SpinLock::ScopedTryLockType tryLock (nameLock);
+        event.outputName = tryLock.isLocked() ? threadName : juce::String();
+    }
+    const auto rate = clock.getRate();
+    event.frame = clock.frameCounter.load();
+    event.time = formatUtcTimeOfDay (TimeSource::wallClockMs());
+    event.dropFrame = rate.dropFrame;
+    event.fps = rate.fps;
+    event.state = value;
+    event.counter = TimeSource::millisecondCounter();
+
+    TriggerQueue::shared().tryPush (std::move (event));
 }
 
-void SenderComponent::stopOutput()
+//==============================================================================
+void SenderComponent::setFrameRate (int index, bool fromDocument)
 {
-    outputState = 1;
+    frameRateIndex = (index >= 1 && index <= 3) ? index : 0;
+    const FrameRate rates[] = { fps24, fps25, fps30, fps2997 };
+    const auto rate = rates[frameRateIndex];
+
+    clock.setRate (rate);
+    ltcSender.fps = rate.fps;
+    ltcSender.dropFrame = rate.dropFrame;
+
+    const auto label = juce::String (formatRateLabel (rate).c_str());
+    rateLabel.setText (label, juce::dontSendNotification);
+    fullScreenWindow->getFullScreen().getRateLabel().setText (label, juce::dontSendNotification);
+
+    if (fromDocument)
+    {
+        settingsPanel.frameRateBox.setSelectedId (frameRateIndex + 1, juce::dontSendNotification);
+        settingsPanel.displayModeBox.setSelectedId (displayMode + 1, juce::dontSendNotification);
+    }
+
+    syncToInput ((int) (clock.targetTime.load() - offset));
+}
+
+void SenderComponent::updateClockDisplay (bool force)
+{
+    juce::String text;
+    const auto target = clock.targetTime.load();
+
+    if (displayMode == 0)
+    {
+        const auto n = clock.frameCounter.load();
+        if (! force && n == lastShownCounter)
+            return;
+        lastShownCounter = n;
+
+        const auto rate = clock.getRate();
+        const auto fps = rate.dropFrame ? 30 : (int) std::lround (clock.getRealRate());
+        if (n < 0 || target > lastMillisecondOfDay)
+            text = "00:00:00.00";
+        else
+            text = juce::String::formatted ("%02d:%02d:%02d.%02d", n / (fps * 3600), (n / (fps * 60)) % 60, (n / fps) % 60, n % fps);
+    }
+    else
+    {
+        if (! force && std::abs (target - lastShownTime) <= 25)
+            return;
+        lastShownTime = target;
+
+        const auto t = (target >= 86'400'000 || target < 0) ? 0 : (int) target;
+        const auto h = t / 3'600'000, m = t / 60'000 % 60, s = t / 1000 % 60;
+        if (displayMode == 1)
+            text = juce::String::formatted ("%02d:%02d:%02d.%02d", h, m, s, t % 1000 / 10);
+        else if (displayMode == 2)
+            text = juce::String::formatted ("%02d:%02d:%02d.%03d", h, m, s, t % 1000);
+        else
+            text = juce::String::formatted ("%02d:%02d:%02d", h, m, s);
+    }
+
+    clockDisplay.getLabel().setText (text, juce::dontSendNotification);
+    fullScreenWindow->getFullScreen().getClock().getLabel().setText (text, juce::dontSendNotification);
+}
+
+void SenderComponent::setClockColours (int state)
+{
+    auto& fullScreen = fullScreenWindow->getFullScreen();
+    fullScreen.setColourState (state);
+    clockDisplay.getLabel().setColour (juce::Label::textColourId, state == 1 ? juce::Colours::lightgreen : juce::Colours::lightblue);
+}
+
+//==============================================================================
+std::optional<int> SenderComponent::offsetFieldMs (OffsetField field, const juce::String& text, int mode, int nominalFps)
+{
+    const auto value = parseLeadingInteger (text);
+    if (! value.has_value())
+        return std::nullopt;
+
+    const auto v = *value;
+    switch (field)
+    {
+        case OffsetField::hours:
+            return (v >= -23 && v <= 23) ? std::optional<int> (v * 3'600'000) : std::nullopt;
+        case OffsetField::minutes:
+            return (v >= -59 && v <= 59) ? std::optional<int> (v * 60'000) : std::nullopt;
+        case OffsetField::seconds:
+            return (v >= -59 && v <= 59) ? std::optional<int> (v * 1000) : std::nullopt;
+        case OffsetField::subSecond:
+            if (mode == 0)
+                return (v > -nominalFps && v < nominalFps) ? std::optional<int> ((int) std::lround (v * 1000.0 / nominalFps)) : std::nullopt;
+            if (mode == 1)
+                return (v >= -99 && v <= 99) ? std::optional<int> (v * 10) : std::nullopt;
+            return (v >= -999 && v <= 999) ? std::optional<int> (v) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool SenderComponent::isValidArtNetAddress (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ".", {});
+    if (parts.size() != 4 || text.length() - text.removeCharacters (".").length() != 3)
+        return false;
+
+    for (auto& part : parts)
+    {
+        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789"))
+            return false;
+        if (part.length() > 1 && part[0] == '0')
+            return false;
+        if (part.getIntValue() > 255)
+            return false;
+    }
+    return true;
+}
+
+void SenderComponent::rewriteOffsetFields()
+{
+    auto& p = settingsPanel;
+    p.offsetHours.setText (juce::String::formatted ("%02d", offsetHours), juce::dontSendNotification);
+    p.offsetMinutes.setText (juce::String::formatted ("%02d", offsetMinutes), juce::dontSendNotification);
+    p.offsetSeconds.setText (juce::String::formatted ("%02d", offsetSeconds), juce::dontSendNotification);
+
+    const auto fps = clock.getRate().fps;
+    juce::String sub;
+    if (displayMode == 0)
+        sub = juce::String::formatted ("%02d", (int) std::lround (fps * offsetSubSecondMs / 1000.0));
+    else if (displayMode == 1)
+        sub = juce::String::formatted ("%02d", (int) std::lround (offsetSubSecondMs / 10.0));
+    else
+        sub = juce::String::formatted ("%03d", offsetSubSecondMs);
+    p.offsetSubSecond.setText (sub, juce::dontSendNotification);
+}
+
+void SenderComponent::showAddressAgain()
+{
+    settingsPanel.addressLabel.setText (artNetDestination, juce::dontSendNotification);
+}
+
+void SenderComponent::labelTextChanged (juce::Label* label)
+{
+    auto& p = settingsPanel;
+
+    if (label == &nameLabel)
+    {
+        rename (nameLabel.getText());
+        return;
+    }
+
+    if (label == &p.addressLabel)
+    {
+        if (isValidArtNetAddress (p.addressLabel.getText()))
+            artNetDestination = p.addressLabel.getText();
+        showAddressAgain();
+        return;
+    }
+
+    const std::pair<juce::Label*, OffsetField> fields[] = {
+        { &p.offsetHours, OffsetField::hours },
+        { &p.offsetMinutes, OffsetField::minutes },
+        { &p.offsetSeconds, OffsetField::seconds },
+        { &p.offsetSubSecond, OffsetField::subSecond },
+    };
+
+    for (auto [field, kind] : fields)
+    {
+        if (label != field)
+            continue;
+
+        if (const auto ms = offsetFieldMs (kind, field->getText(), displayMode, clock.getRate().fps))
+        {
+            switch (kind)
+            {
+                case OffsetField::hours:
+                    offsetHours = *ms / 3'600'000;
+                    break;
+                case OffsetField::minutes:
+                    offsetMinutes = *ms / 60'000;
+                    break;
+                case OffsetField::seconds:
+                    offsetSeconds = *ms / 1000;
+                    break;
+                case OffsetField::subSecond:
+                    offsetSubSecondMs = *ms;
+                    break;
+            }
+        }
+
+        const auto oldOffset = offset;
+        offset = offsetSubSecondMs + offsetHours * 3'600'000 + offsetMinutes * 60'000 + offsetSeconds * 1000;
+        syncToInput ((int) (clock.targetTime.load() - oldOffset));
+        rewriteOffsetFields();
+        return;
+    }
+}
+
+void SenderComponent::rename (const juce::String& newName)
+{
+    if (board != nullptr && board->owner != nullptr)
+        for (auto* routing : board->owner->getRoutingsComponent().routings)
+            if (routing->outputName == name)
+                routing->setOutputName (newName);
+
+    name = newName;
+    {
+        const juce::SpinLock::ScopedLockType lock (nameLock);
+        threadName = newName;
+    }
+    nameLabel.setText (newName, juce::dontSendNotification);
+    fullScreenWindow->setName (newName);
+    fullScreenWindow->getFullScreen().getNameLabel().setText (newName, juce::dontSendNotification);
+}
+
+//==============================================================================
+juce::String SenderComponent::getAudioChannelName() const
+{
+    return settingsPanel.audioOutputBox.getText();
+}
+
+void SenderComponent::refreshAudioOutputBox()
+{
+    auto& box = settingsPanel.audioOutputBox;
+    box.clear (juce::dontSendNotification);
+
+    if (audioDeviceManager != nullptr)
+        if (auto* device = audioDeviceManager->getCurrentAudioDevice())
+        {
+            const auto names = device->getOutputChannelNames();
+            const auto active = device->getActiveOutputChannels();
+            for (int i = 0; i < names.size(); ++i)
+                if (active[i])
+                    box.addItem (names[i], i + 1);
+        }
+
+    if (box.indexOfItemId (audioOutputChannel + 1) >= 0)
+        box.setSelectedId (audioOutputChannel + 1, juce::dontSendNotification);
+}
+
+void SenderComponent::refreshMidiOutputBox()
+{
+    auto& box = settingsPanel.midiOutputBox;
+    const auto devices = juce::MidiOutput::getAvailableDevices();
+    box.clear (juce::dontSendNotification);
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        box.addItem (devices[i].name, i + 1);
+        if (devices[i].name == midiOutputName)
+            box.setSelectedId (i + 1, juce::dontSendNotification);
+    }
+}
+
+void SenderComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refreshAudioOutputBox();
+    syncToInput ((int) (clock.targetTime.load() - offset));
+}
+
+void SenderComponent::timerCallback()
+{
+    const bool runningPeriod = getTimerInterval() == runningDisplayPeriodMs;
+    if (! runningPeriod || ++displayTicks % midiListEveryTicks == 0)
+    {
+        // A changed device count is acted on at the second check that sees it.
+        const auto count = juce::MidiOutput::getAvailableDevices().size();
+        if (count != settingsPanel.midiOutputBox.getNumItems())
+        {
+            if (++midiListMismatchChecks >= 2)
+            {
+                refreshMidiOutputBox();
+                midiListMismatchChecks = 0;
+            }
+        }
+        else
+        {
+            midiListMismatchChecks = 0;
+        }
+    }
+
+    if (isRunning())
+        updateClockDisplay (false);
+
+    if (outputMode.load() == smpte)
+        ltcSender.flushLog();
+}
+
+//==============================================================================
+void SenderComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (cardColour);
+    g.setColour (cardFaceColour);
+    g.fillRoundedRectangle (getLocalBounds().reduced (4).toFloat(), 10.0f);
+}
+
+void SenderComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    infinityButton.setBounds (25, 25, 49, 35);
+    smpteButton.setBounds (w / 2 - 115, 25, 50, 35);
+    midiButton.setBounds (w / 2 - 64, 25, 48, 35);
+    artNetButton.setBounds (w / 2 - 15, 25, 50, 35);
+    extButton.setBounds (w / 2 + 36, 25, 49, 35);
+    settingsButton.setBounds (w / 2 + 86, 25, 49, 35);
+    deleteButton.setBounds (w - 50, 20, 30, 30);
+    clockDisplay.setBounds (w / 2 - 150, h / 2 - 25, 300, 50);
+    rateLabel.setBounds (w / 2 - 50, h / 2 + 19, 100, 20);
+    settingsPanel.setBounds (w / 2 - 115, 60, 250, 140);
+    nameLabel.setBounds (50, h - 60, w - 100, 24);
+    fullScreenButton.setBounds (w - 50, h - 50, 25, 25);
 }

@@ -3,36 +3,102 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/ltc/LtcSender.h"
+#include "displays/FixedClock.h"
+#include "displays/IosLookAndFeel.h"
+#include "displays/OrvDrawableButton.h"
+#include "displays/OrvTextButton.h"
 #include "modules/NamedModule.h"
+#include "modules/SenderClock.h"
+#include "modules/SettingsComponentSender.h"
 
 class BaseComponent;
+class FullScreenWindow;
 class Routing;
 
-// The output module: follows the live input of its highest-priority routing
-// and re-sends its time plus an offset.
+// The output module: follows the live input of its highest-priority routing,
+// adds its offset and re-sends the time on its own frame grid.
 class SenderComponent : public juce::Component,
+                        public juce::Button::Listener,
+                        public juce::Timer,
+                        public juce::Label::Listener,
+                        public juce::ChangeListener,
+                        public juce::Thread,
                         public SenderModule
 {
 public:
     static constexpr int noInput = 10;
     static constexpr int maximumRoutings = 5;
 
+    enum OutputMode
+    {
+        smpte = 0,
+        midi = 1,
+        artNet = 2,
+        none = 3,
+        ext = 4
+    };
+
+    // A new sender from the add bar.
     SenderComponent (BaseComponent* board, juce::AudioDeviceManager* devices, const juce::String& name);
+
+    // A sender restored from a workspace document.
+    SenderComponent (BaseComponent* board, juce::AudioDeviceManager* devices, const juce::String& name,
+                     int outputMode, int frameRateIndex, int offsetMs, const juce::String& midiOutputName,
+                     const juce::String& audioChannelName, const juce::String& artNetAddress,
+                     int displayMode, bool keepRunning);
+
     ~SenderComponent() override;
 
     juce::String getModuleName() const override { return name; }
 
-    // The routing interface: jump to an input's time, pick the live routing of
-    // highest priority (or fall back), start following at a priority.
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void run() override;
+    void labelTextChanged (juce::Label*) override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void buttonClicked (juce::Button*) override;
+
+    // The routing interface.
     void syncToInput (int timeMs);
     void chooseActiveInput();
     void activateRouting (int priority);
     void queueTriggerEvent (int value);
 
+    void setFrameRate (int index, bool fromDocument);
+    void updateClockDisplay (bool force);
+    void rename (const juce::String& newName);
+
     bool isRunning() const noexcept { return outputState == 2; }
     bool isHolding() const noexcept { return holding; }
-    void setKeepRunning (bool shouldKeepRunning);
+    bool getKeepRunning() const noexcept { return keepRunning; }
     juce::int64 getLastInputTime() const noexcept { return lastInputTime; }
+    int getOutputMode() const noexcept { return outputMode.load(); }
+    int getFrameRateIndex() const noexcept { return frameRateIndex; }
+    int getOffsetMs() const noexcept { return offset; }
+    int getDisplayMode() const noexcept { return displayMode; }
+    juce::String getMidiOutputName() const { return midiOutputName; }
+    juce::String getArtNetDestination() const { return artNetDestination; }
+    juce::String getAudioChannelName() const;
+    SenderClock& getClock() noexcept { return clock; }
+    LtcSender& getLtcSender() noexcept { return ltcSender; }
+    FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
+    juce::String getClockText() const { return clockDisplay.getLabel().getText(); }
+
+    // Offset entries: the milliseconds an accepted field stands for, nothing when refused.
+    enum class OffsetField
+    {
+        hours,
+        minutes,
+        seconds,
+        subSecond
+    };
+    static std::optional<int> offsetFieldMs (OffsetField field, const juce::String& text, int displayMode, int nominalFps);
+
+    // A dotted quad: three dots, four parts of one to three digits, no
+    // leading zero unless the part is "0", each below 256.
+    static bool isValidArtNetAddress (const juce::String& text);
 
     BaseComponent* board = nullptr;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
@@ -43,16 +109,58 @@ public:
     int activePriority = noInput;
     int centreY = 0;
 
+    OrvTextButton smpteButton { "SMPTE" }, midiButton { "MIDI" }, artNetButton { "Art-Net" }, extButton { "Ext" };
+    OrvDrawableButton settingsButton { "settings", juce::DrawableButton::ImageFitted };
+    OrvDrawableButton infinityButton { "infinity", juce::DrawableButton::ImageFitted };
+    juce::ImageButton fullScreenButton;
     juce::ImageButton deleteButton;
+    juce::Label nameLabel;
+    SettingsComponentSender settingsPanel;
 
 private:
-    void startOutput();
+    void initialize();
+    void applyOutputMode();
+    void setModeButtons (int mode);
     void stopOutput();
+    void refreshAudioOutputBox();
+    void refreshMidiOutputBox();
+    void rewriteOffsetFields();
+    void showAddressAgain();
+    void setClockColours (int state);
 
+    IosLookAndFeel lookAndFeel;
+    std::atomic<int> outputMode { smpte };
+    int frameRateIndex = 0;
+    int offset = 0;
+    int offsetHours = 0, offsetMinutes = 0, offsetSeconds = 0, offsetSubSecondMs = 0;
+    int displayMode = 0;
     bool keepRunning = false;
     bool holding = false;
-    int outputState = 1;
+    std::atomic<int> outputState { 1 };
     juce::int64 lastInputTime = 0;
+    SenderClock clock;
+    std::atomic<bool> threadRunFlag { false };
+    bool midiPhase = false;
+
+    LtcSender ltcSender;
+    bool ltcRegistered = false;
+
+    int audioOutputChannel = 0;
+    juce::String midiOutputName;
+    juce::String artNetDestination { "127.0.0.1" };
+
+    FixedClock clockDisplay;
+    juce::Label rateLabel;
+    std::unique_ptr<FullScreenWindow> fullScreenWindow;
+
+    // The sender thread names its trigger events; renaming swaps the name under this lock.
+    juce::SpinLock nameLock;
+    juce::String threadName;
+
+    int lastShownCounter = std::numeric_limits<int>::min();
+    juce::int64 lastShownTime = std::numeric_limits<juce::int64>::min();
+    int displayTicks = 0;
+    int midiListMismatchChecks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SenderComponent)
 };

@@ -1,0 +1,62 @@
+#include "TriggerQueue.h"
+
+HttpTriggerSettings& HttpTriggerSettings::shared()
+{
+    static HttpTriggerSettings settings;
+    return settings;
+}
+
+TriggerQueue::TriggerQueue()
+    : events ((size_t) capacity)
+{
+}
+
+TriggerQueue& TriggerQueue::shared()
+{
+    static TriggerQueue queue;
+    return queue;
+}
+
+bool TriggerQueue::tryPush (TriggerEvent event)
+{
+    std::unique_lock<std::mutex> l (lock, std::try_to_lock);
+    if (! l.owns_lock())
+        return false;
+
+    if (count == (size_t) capacity)
+    {
+        head = (head + 1) % (size_t) capacity;
+        --count;
+        dropped.fetch_add (1);
+    }
+
+    events[(head + count) % (size_t) capacity] = std::move (event);
+    ++count;
+    return true;
+}
+
+std::vector<TriggerEvent> TriggerQueue::takeAll()
+{
+    std::lock_guard<std::mutex> l (lock);
+    std::vector<TriggerEvent> result;
+    result.reserve (count);
+    for (size_t i = 0; i < count; ++i)
+        result.push_back (std::move (events[(head + i) % (size_t) capacity]));
+    head = 0;
+    count = 0;
+    return result;
+}
+
+int TriggerQueue::size()
+{
+    std::lock_guard<std::mutex> l (lock);
+    return (int) count;
+}
+
+juce::String formatUtcTimeOfDay (juce::int64 wallClockMs)
+{
+    const auto msOfDay = ((wallClockMs % 86'400'000) + 86'400'000) % 86'400'000;
+    return juce::String::formatted ("%02d:%02d:%02d.%03d",
+                                    (int) (msOfDay / 3'600'000), (int) (msOfDay / 60'000 % 60),
+                                    (int) (msOfDay / 1000 % 60), (int) (msOfDay % 1000));
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include <juce_core/juce_core.h>
+
+// The HTTP notifier's settings, one set for the whole program.
+struct HttpTriggerSettings
+{
+    // Read by sender threads, written on the message thread.
+    std::atomic<bool> enabled { false };
+
+    // Message thread only.
+    juce::String address { "http://127.0.0.1:8080" };
+    juce::String identifier;
+    int intervalId = 1;
+
+    static HttpTriggerSettings& shared();
+};
+
+struct TriggerEvent
+{
+    juce::String outputName;
+    int frame = 0;
+    juce::String time;
+    bool dropFrame = false;
+    int fps = 0;
+    int state = 0;
+    juce::uint32 counter = 0;
+};
+
+// Start, stop and per-frame events of outputs in Ext mode, waiting for the
+// HTTP notifier. Producers only ever try the lock: a busy queue drops the
+// event. Bounded, because nothing may grow without limit on a show machine
+// that runs for days: past the capacity the oldest events go first.
+class TriggerQueue
+{
+public:
+    static constexpr int capacity = 10'000;
+
+    TriggerQueue();
+
+    static TriggerQueue& shared();
+
+    // False when the lock was busy and the event was dropped.
+    bool tryPush (TriggerEvent event);
+
+    // Takes everything queued so far (the notifier's side).
+    std::vector<TriggerEvent> takeAll();
+
+    int size();
+    std::uint64_t droppedOldest() const noexcept { return dropped.load(); }
+
+private:
+    std::mutex lock;
+    std::vector<TriggerEvent> events; // a ring of `capacity` slots
+    size_t head = 0;
+    size_t count = 0;
+    std::atomic<std::uint64_t> dropped { 0 };
+};
+
+// "%02d:%02d:%02d.%03d" of the UTC time of day of a wall-clock instant.
+juce::String formatUtcTimeOfDay (juce::int64 wallClockMs);
