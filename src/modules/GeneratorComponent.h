@@ -45,12 +45,12 @@ public:
     BaseComponent* board = nullptr;
     juce::String name;
 
-    juce::DrawableButton backButton{ "back", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton stopButton{ "stop", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton playPauseButton{ "play", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton clockButton{ "clock", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton formatButton{ "format", juce::DrawableButton::ImageFitted };
-    juce::DrawableButton fullScreenButton{ "fullscreen", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton backButton { "back", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton stopButton { "stop", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton playPauseButton { "play", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton clockButton { "clock", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton formatButton { "format", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton fullScreenButton { "fullscreen", juce::DrawableButton::ImageFitted };
 
     juce::Label hoursField, minutesField, secondsField, subSecondField;
     juce::Label separator1, separator2, separator3;

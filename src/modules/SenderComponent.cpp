@@ -158,7 +158,8 @@ void SenderComponent::initialize()
     addAndMakeVisible (rateLabel);
 
     addChildComponent (settingsPanel);
-    settingsPanel.frameRateBox.onChange = [this] { setFrameRate (settingsPanel.frameRateBox.getSelectedId() - 1, false); };
+    settingsPanel.frameRateBox.onChange = [this]
+    { setFrameRate (settingsPanel.frameRateBox.getSelectedId() - 1, false); };
     settingsPanel.displayModeBox.onChange = [this]
     {
         displayMode = settingsPanel.displayModeBox.getSelectedId() - 1;
@@ -170,7 +171,8 @@ void SenderComponent::initialize()
         audioOutputChannel = settingsPanel.audioOutputBox.getSelectedId() - 1;
         ltcSender.outputChannel = audioOutputChannel;
     };
-    settingsPanel.midiOutputBox.onChange = [this] { midiOutputName = settingsPanel.midiOutputBox.getText(); };
+    settingsPanel.midiOutputBox.onChange = [this]
+    { midiOutputName = settingsPanel.midiOutputBox.getText(); };
     settingsPanel.addressLabel.setText (artNetDestination, juce::dontSendNotification);
     settingsPanel.addressLabel.addListener (this);
     for (auto* field : { &settingsPanel.offsetHours, &settingsPanel.offsetMinutes, &settingsPanel.offsetSeconds, &settingsPanel.offsetSubSecond })
@@ -238,7 +240,8 @@ void SenderComponent::applyOutputMode()
 
 void SenderComponent::buttonClicked (juce::Button* button)
 {
-    const auto rearm = [this] { syncToInput ((int) (clock.targetTime.load() - offset)); };
+    const auto rearm = [this]
+    { syncToInput ((int) (clock.targetTime.load() - offset)); };
     const auto removeLtc = [this]
     {
         if (ltcRegistered && audioDeviceManager != nullptr)

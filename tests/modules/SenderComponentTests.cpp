@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "core/TimeSource.h"
+#include "modules/GeneratorComponent.h"
+#include "modules/SenderComponent.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+TEST (SenderOffset, FieldRules)
+{
+    using F = SenderComponent::OffsetField;
+    struct Case
+    {
+        const char* name;
+        F field;
+        const char* text;
+        int displayMode;
+        int fps;
+        std::optional<int> ms;
+    };
+
+    const Case cases[] = {
+        { "framesAt25", F::subSecond, "24", 0, 25, 960 },
+        { "frames25Refused", F::subSecond, "25", 0, 25, std::nullopt },
+        { "negativeFrames", F::subSecond, "-24", 0, 25, -960 },
+        { "framesAt30", F::subSecond, "29", 0, 30, 967 },
+        { "hundredths", F::subSecond, "99", 1, 25, 990 },
+        { "hundredthsRefused", F::subSecond, "100", 1, 25, std::nullopt },
+        { "milliseconds", F::subSecond, "-999", 2, 25, -999 },
+        { "millisecondsRefused", F::subSecond, "1000", 3, 25, std::nullopt },
+        { "hours", F::hours, "-23", 0, 25, -23 * 3'600'000 },
+        { "hours24Refused", F::hours, "24", 0, 25, std::nullopt },
+        { "minutesLow", F::minutes, "-59", 0, 25, -59 * 60'000 },
+        { "minutes60Refused", F::minutes, "60", 0, 25, std::nullopt },
+        { "seconds", F::seconds, " 59s", 0, 25, 59'000 },
+        { "textRefused", F::seconds, "ten", 0, 25, std::nullopt },
+        { "emptyRefused", F::minutes, "", 0, 25, std::nullopt },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (SenderComponent::offsetFieldMs (c.field, c.text, c.displayMode, c.fps), c.ms);
+    }
+}
+
+TEST (SenderArtNetAddress, DottedQuadsOnly)
+{
+    struct Case
+    {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "127.0.0.1", true },
+        { "0.0.0.0", true },
+        { "255.255.255.255", true },
+        { "10.0.0", false },
+        { "10.0.0.01", false },
+        { "10.0.0.256", false },
+        { "10.0.0.1.", false },
+        { "10..0.1", false },
+        { "a.b.c.d", false },
+        { "1.2.3.1000", false },
+        { " 1.2.3.4", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SenderComponent::isValidArtNetAddress (c.text), c.valid) << c.text;
+}
+
+namespace
+{
+// Two generators A (priority 0) and B (priority 1) routed to one sender.
+struct RoutingRulesTest : ::testing::Test
+{
+    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
+    TempFolder temp;
+    std::unique_ptr<TopComponent> top;
+    GeneratorComponent* a = nullptr;
+    GeneratorComponent* b = nullptr;
+    SenderComponent* sender = nullptr;
+
+    void SetUp() override
+    {
+        auto folders = temp.appFolders();
+        folders.createMissing();
+        top = std::make_unique<TopComponent> (folders);
+        top->setSize (1500, 800);
+        auto& board = top->getBoard();
+        a = board.addGenerator ("A", 10'000, 10'000, 0)->getGenerator();
+        b = board.addGenerator ("B", 50'000, 50'000, 0)->getGenerator();
+        sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Out"));
+        ASSERT_NE (board.connect (0, 0, 0), nullptr);
+        ASSERT_NE (board.connect (1, 0, 1), nullptr);
+    }
+
+    static void click (GeneratorComponent& g, juce::Button& button)
+    {
+        if (button.getClickingTogglesState())
+            button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
+        g.buttonClicked (&button);
+    }
+
+    BaseComponent& board() { return top->getBoard(); }
+};
+} // namespace
+
+TEST_F (RoutingRulesTest, FailoverByPriority)
+{
+    click (*b, b->playPauseButton);
+    EXPECT_TRUE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, 1);
+    EXPECT_EQ (sender->getLastInputTime(), 50'000);
+
+    click (*a, a->playPauseButton);
+    EXPECT_EQ (sender->activePriority, 0) << "A takes over at once";
+    EXPECT_EQ (sender->getLastInputTime(), 10'000);
+
+    clock.advance (2000);
+    a->timerCallback();
+    b->timerCallback();
+
+    click (*a, a->playPauseButton);
+    EXPECT_EQ (sender->activePriority, 1) << "A stops: B at B's time";
+    EXPECT_EQ (sender->getLastInputTime(), 52'000);
+    EXPECT_TRUE (sender->isRunning());
+
+    click (*a, a->playPauseButton);
+    EXPECT_EQ (sender->activePriority, 0) << "A restarts and takes over";
+
+    click (*a, a->playPauseButton);
+    click (*b, b->playPauseButton);
+    EXPECT_FALSE (sender->isRunning()) << "no live input, no keep running";
+    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+}
+
+TEST_F (RoutingRulesTest, KeepRunningHoldsUntilSwitchedOff)
+{
+    sender->infinityButton.setToggleState (true, juce::dontSendNotification);
+    sender->buttonClicked (&sender->infinityButton);
+
+    click (*a, a->playPauseButton);
+    click (*a, a->playPauseButton);
+    EXPECT_TRUE (sender->isRunning());
+    EXPECT_TRUE (sender->isHolding());
+
+    sender->infinityButton.setToggleState (false, juce::dontSendNotification);
+    sender->buttonClicked (&sender->infinityButton);
+    EXPECT_FALSE (sender->isRunning());
+    EXPECT_FALSE (sender->isHolding());
+}
+
+TEST_F (RoutingRulesTest, DeletingTheFeedingRoutingFallsBack)
+{
+    click (*a, a->playPauseButton);
+    click (*b, b->playPauseButton);
+    ASSERT_EQ (sender->activePriority, 0);
+
+    board().deleteRouting (sender->routingStack[0]);
+    EXPECT_EQ (sender->routingStack.size(), 1);
+    EXPECT_EQ (sender->activePriority, 1);
+    EXPECT_EQ (sender->getLastInputTime(), 50'000);
+    EXPECT_TRUE (sender->isRunning());
+}
+
+TEST_F (RoutingRulesTest, ReorderSwapsWhoLeads)
+{
+    click (*a, a->playPauseButton);
+    click (*b, b->playPauseButton);
+    ASSERT_EQ (sender->activePriority, 0);
+
+    board().moveRouting (0, 1, 0);
+    EXPECT_EQ (sender->routingStack[0]->inputName, "B");
+    EXPECT_EQ (sender->routingStack[0]->priority, 0);
+    EXPECT_EQ (sender->routingStack[1]->priority, 1);
+    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_EQ (sender->getLastInputTime(), 50'000) << "B leads now";
+}
+
+TEST_F (RoutingRulesTest, LimitsAndInsertion)
+{
+    EXPECT_EQ (board().connect (0, 0, 0), nullptr) << "duplicate input to the same output";
+
+    for (auto name : { "C", "D", "E", "F" })
+        board().addGenerator (name);
+
+    ASSERT_NE (board().connect (2, 0, 1), nullptr) << "dropped in the middle";
+    EXPECT_EQ (sender->routingStack[1]->inputName, "C");
+    EXPECT_EQ (sender->routingStack[2]->inputName, "B");
+    EXPECT_EQ (sender->routingStack[2]->priority, 2);
+
+    ASSERT_NE (board().connect (3, 0, 9), nullptr);
+    ASSERT_NE (board().connect (4, 0, 9), nullptr);
+    EXPECT_EQ (sender->routingStack.size(), 5);
+    EXPECT_EQ (board().connect (5, 0, 0), nullptr) << "a sixth routing is refused";
+    EXPECT_EQ (top->getRoutingsComponent().routings.size(), 5);
+}
+
+TEST_F (RoutingRulesTest, DeletingTheSenderDeletesItsRoutings)
+{
+    board().deleteSender (sender);
+    EXPECT_TRUE (top->getRoutingsComponent().routings.isEmpty());
+    EXPECT_TRUE (board().outputs.isEmpty());
+}
+
+TEST_F (RoutingRulesTest, OffsetAndRateMoveTheOutputGrid)
+{
+    sender->setFrameRate (1, false);
+    auto& p = sender->settingsPanel;
+    p.offsetSubSecond.setText ("24", juce::dontSendNotification);
+    sender->labelTextChanged (&p.offsetSubSecond);
+    EXPECT_EQ (sender->getOffsetMs(), 960);
+
+    p.offsetSubSecond.setText ("25", juce::dontSendNotification);
+    sender->labelTextChanged (&p.offsetSubSecond);
+    EXPECT_EQ (sender->getOffsetMs(), 960);
+    EXPECT_EQ (p.offsetSubSecond.getText(), "24");
+
+    click (*a, a->playPauseButton);
+    EXPECT_EQ (sender->getClock().targetTime.load(), 10'960);
+    EXPECT_EQ (sender->getClock().frameCounter.load(), 274) << "10.96 s at 25 fps";
+    EXPECT_EQ (sender->getClockText(), "00:00:10.24");
+
+    sender->setFrameRate (3, false);
+    EXPECT_EQ (sender->getClock().getRate(), fps2997);
+    EXPECT_EQ (sender->getClock().frameCounter.load(), frameCounterAtOrAfter (10'960, fps2997).counter);
+}
