@@ -4,9 +4,9 @@
 
 namespace
 {
-const juce::Colour barColour{ 0xff2d2d2d };
-const juce::Colour buttonColour{ 0xff464646 };
-const juce::Colour buttonTextColour{ 0xff282828 };
+const juce::Colour barColour { 0xff2d2d2d };
+const juce::Colour buttonColour { 0xff464646 };
+const juce::Colour buttonTextColour { 0xff282828 };
 constexpr float barCornerSize = 15.0f;
 constexpr int collapsedWidth = 50;
 } // namespace

@@ -10,8 +10,8 @@
 
 namespace
 {
-const juce::Colour boardColour{ 0xff282828 };
-const juce::String oscAddressPattern{ "/MirevoApp" };
+const juce::Colour boardColour { 0xff282828 };
+const juce::String oscAddressPattern { "/MirevoApp" };
 constexpr int dropZoneHalfHeight = 125;
 } // namespace
 
@@ -269,7 +269,7 @@ void BaseComponent::mouseUp (const juce::MouseEvent& e)
 {
     lastPointerX = e.x;
     lastPointerY = e.y;
-    const juce::Point<int> p{ e.x, e.y };
+    const juce::Point<int> p { e.x, e.y };
 
     if (connectingNewRouting)
     {
@@ -389,7 +389,7 @@ void BaseComponent::paint (juce::Graphics& g)
     for (auto* card : inputCards)
         g.drawEllipse ((float) inputAnchorXPosition, (float) card->centreY, (float) anchorSize, (float) anchorSize, 2.0f);
 
-    const juce::Point<int> pointer{ lastPointerX, lastPointerY };
+    const juce::Point<int> pointer { lastPointerX, lastPointerY };
 
     for (int j = 0; j < outputs.size(); ++j)
     {

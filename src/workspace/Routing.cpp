@@ -5,8 +5,8 @@
 
 namespace
 {
-const juce::Colour labelColour{ 0xff282828 };
-const juce::Colour activeMarkerColour{ 0xff90ee90 };
+const juce::Colour labelColour { 0xff282828 };
+const juce::Colour activeMarkerColour { 0xff90ee90 };
 } // namespace
 
 RoutingColour chooseRoutingColour (const std::vector<RoutingColour>& existing, juce::Random& random)

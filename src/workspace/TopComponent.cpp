@@ -8,13 +8,13 @@
 
 namespace
 {
-const juce::Colour backgroundColour{ 0xff464646 };
-const juce::Colour barColour{ 0xff232323 };
-const juce::String emptyWorkspaceText{ "Empty project, click on '+' to add components" };
-const juce::String titlePrefix{ "Mirevo - " };
+const juce::Colour backgroundColour { 0xff464646 };
+const juce::Colour barColour { 0xff232323 };
+const juce::String emptyWorkspaceText { "Empty project, click on '+' to add components" };
+const juce::String titlePrefix { "Mirevo - " };
 
 // Linux has no document-edited dot in the title bar; the title carries the mark.
-const juce::String editedTitleSuffix{ " *" };
+const juce::String editedTitleSuffix { " *" };
 
 constexpr int checkEveryTicks = 10;
 
@@ -316,6 +316,20 @@ juce::String TopComponent::serialiseWorkspace() const
         }
     }
 
+    for (auto* sender : board.outputs)
+    {
+        auto* e = root.createNewChildElement ("sender");
+        e->setAttribute ("Name", sender->name);
+        e->setAttribute ("outputMode", sender->getOutputMode());
+        e->setAttribute ("fps", sender->getFrameRateIndex());
+        e->setAttribute ("offset", sender->getOffsetMs());
+        e->setAttribute ("clockmode", sender->getDisplayMode());
+        e->setAttribute ("midi", sender->getMidiOutputName().isNotEmpty() ? sender->getMidiOutputName() : juce::String ("no midi"));
+        e->setAttribute ("audio", sender->getAudioChannelName().isNotEmpty() ? sender->getAudioChannelName() : juce::String ("no audio"));
+        e->setAttribute ("ip", sender->getArtNetDestination());
+        e->setAttribute ("inf", sender->getKeepRunning() ? 1 : 0);
+    }
+
     for (auto* routing : routingsComponent.routings)
     {
         auto* e = root.createNewChildElement ("routing");
@@ -432,6 +446,20 @@ void TopComponent::loadFile (const juce::File& file)
                                         WorkspaceDocument::readInt (*child, "StartMs", 0),
                                         WorkspaceDocument::readInt (*child, "fm", 0));
             }
+            else if (child->hasTagName ("sender"))
+            {
+                const auto midiName = child->getStringAttribute ("midi", "no midi");
+                board.addSender (std::make_unique<SenderComponent> (
+                    &board, &audioDeviceManager, child->getStringAttribute ("Name"),
+                    WorkspaceDocument::readInt (*child, "outputMode", 0),
+                    WorkspaceDocument::readInt (*child, "fps", 24),
+                    WorkspaceDocument::readInt (*child, "offset", 0),
+                    midiName == "no midi" ? juce::String() : midiName,
+                    child->getStringAttribute ("audio", "no audio"),
+                    child->getStringAttribute ("ip", "127.0.0.1"),
+                    WorkspaceDocument::readInt (*child, "clockmode", 0),
+                    WorkspaceDocument::readBool (*child, "inf", false)));
+            }
             else if (child->hasTagName ("routing"))
             {
                 loadRouting (*child);
@@ -513,4 +541,7 @@ void TopComponent::setFullScreenColorMode (int mode)
     for (auto* card : board.inputCards)
         if (auto* generator = card->getGenerator())
             generator->getFullScreenWindow().getFullScreen().setColourMode (mode);
+
+    for (auto* sender : board.outputs)
+        sender->getFullScreenWindow().getFullScreen().setColourMode (mode);
 }

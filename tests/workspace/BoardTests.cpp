@@ -150,3 +150,74 @@ TEST_F (BoardTest, TwoGeneratorsOneRunning)
         juce::PNGImageFormat().writeImageToStream (top->createComponentSnapshot (top->getLocalBounds()), out);
     }
 }
+
+namespace
+{
+juce::MouseEvent mouseAt (juce::Component& c, int x, int y)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Point<float> p ((float) x, (float) y);
+    return { source, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+             juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, true };
+}
+
+void drag (BaseComponent& board, juce::Point<int> from, juce::Point<int> to, bool release = true)
+{
+    board.mouseDrag (mouseAt (board, from.x, from.y));
+    board.mouseDrag (mouseAt (board, (from.x + to.x) / 2, (from.y + to.y) / 2));
+    board.mouseDrag (mouseAt (board, to.x, to.y));
+    if (release)
+        board.mouseUp (mouseAt (board, to.x, to.y));
+}
+} // namespace
+
+TEST_F (BoardTest, DragToConnectMoveAndDelete)
+{
+    auto* generator = board().addGenerator ("Generator 1")->getGenerator();
+    board().addGenerator ("Generator 2");
+    auto* first = board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
+    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 2"));
+    const auto x = board().getOutputColumnX();
+    const juce::Point<int> anchor1 { 378, 110 }, anchor2 { 378, 310 };
+
+    drag (board(), anchor1, { x + 10, 40 });
+    ASSERT_EQ (first->routingStack.size(), 1);
+    EXPECT_EQ (first->routingStack[0]->input, board().inputCards[0]);
+
+    drag (board(), anchor1, { x + 10, 60 });
+    EXPECT_EQ (first->routingStack.size(), 1) << "the same input twice is refused";
+
+    drag (board(), anchor2, { x + 10, 20 });
+    ASSERT_EQ (first->routingStack.size(), 2);
+    EXPECT_EQ (first->routingStack[0]->inputName, "Generator 2") << "dropped in the upper part: priority 0";
+    EXPECT_EQ (first->routingStack[1]->priority, 1);
+
+    drag (board(), anchor1, { x - 200, 40 });
+    EXPECT_EQ (top->getRoutingsComponent().routings.size(), 2) << "dropped outside every zone";
+
+    // A slot circle of a stack of two sits at a = (k + 1) * 83 below the zone top.
+    const auto zoneTop = first->centreY - 125;
+    drag (board(), { x + 10, zoneTop + 83 + 10 }, { x + 10, zoneTop + 240 });
+    EXPECT_EQ (first->routingStack[0]->inputName, "Generator 1") << "moved down within its stack";
+
+    drag (board(), { x + 10, zoneTop + 83 + 10 }, { 600, 600 });
+    EXPECT_EQ (first->routingStack.size(), 1) << "dropped outside: deleted";
+    EXPECT_EQ (top->getRoutingsComponent().routings.size(), 1);
+    EXPECT_EQ (first->routingStack[0]->priority, 0);
+
+    // A second output for the screenshot, and a drag left in progress.
+    drag (board(), anchor1, { x + 10, 275 + 40 });
+    generator->playPauseButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    drag (board(), anchor2, { x - 60, 300 }, false);
+
+    const auto shots = juce::SystemStats::getEnvironmentVariable ("MIREVO_SCREENSHOT_DIR", {});
+    if (shots.isNotEmpty())
+    {
+        const auto shot = juce::File (shots).getChildFile ("routing-drag.png");
+        shot.deleteFile();
+        juce::FileOutputStream out (shot);
+        juce::PNGImageFormat().writeImageToStream (top->createComponentSnapshot (top->getLocalBounds()), out);
+    }
+    board().mouseUp (mouseAt (board(), 600, 700));
+}

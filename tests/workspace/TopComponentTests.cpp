@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
+#include "modules/GeneratorComponent.h"
+#include "modules/SenderComponent.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -191,4 +193,62 @@ TEST_F (TopComponentTest, EmptyWorkspaceDocumentText)
                              "  <general sidebar=\"1\" log=\"1\" fullScreenBootPrimary=\"0\" bootComponentPrimary=\"No Component selected\"\r\n"
                              "           fullScreenBootSecondary=\"0\" bootComponentSecondary=\"No Component selected\"/>\r\n"
                              "</Config>\r\n"));
+}
+
+TEST_F (TopComponentTest, DocumentRoundTripKeepsModulesRoutingsAndColours)
+{
+    TopComponent top (folders);
+    top.setSize (1500, 800);
+    auto& board = top.getBoard();
+    board.addGenerator ("Opening", 3'600'000, 3'600'500, 1);
+    auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "FOH"));
+    sender->setFrameRate (3, false);
+    sender->settingsPanel.offsetSeconds.setText ("-5", juce::dontSendNotification);
+    sender->labelTextChanged (&sender->settingsPanel.offsetSeconds);
+    auto* routing = board.connect (0, 0, 0);
+    ASSERT_NE (routing, nullptr);
+    routing->red = 10;
+    routing->green = 200;
+    routing->blue = 250;
+
+    const auto text = top.serialiseWorkspace();
+    EXPECT_TRUE (text.contains ("<routing input=\"Opening\" output=\"FOH\" r=\"10\" g=\"250\" b=\"200\" priority=\"0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<sender Name=\"FOH\" outputMode=\"0\" fps=\"3\" offset=\"-5000\"")) << text;
+
+    top.saveFile();
+    top.clearWorkspace();
+    EXPECT_FALSE (top.hasModules());
+
+    top.loadFile (juce::File (top.getLastFile()));
+    EXPECT_EQ (top.serialiseWorkspace(), text) << "a load restores the same document text";
+    EXPECT_FALSE (top.workspaceChanged);
+
+    ASSERT_EQ (top.getRoutingsComponent().routings.size(), 1);
+    const auto colour = top.getRoutingsComponent().routings[0]->getColour();
+    EXPECT_EQ (colour.red, 10);
+    EXPECT_EQ (colour.green, 200);
+    EXPECT_EQ (colour.blue, 250);
+    EXPECT_EQ (board.outputs[0]->getOffsetMs(), -5000);
+    EXPECT_EQ (board.outputs[0]->getClock().getRate(), fps2997);
+    EXPECT_EQ (board.inputCards[0]->getGenerator()->getStartMs(), 3'600'000);
+}
+
+TEST_F (TopComponentTest, RoutingBeforeItsModulesIsDropped)
+{
+    const auto file = folders.fileOf ("order.orvmv");
+    ASSERT_TRUE (file.replaceWithText (R"(<Config>
+  <routing input="G" output="S" r="1" g="2" b="3" priority="0"/>
+  <leftBlock Name="G" Mode="1"/>
+  <leftBlock Name="X" Mode="7"/>
+  <sender Name="S"/>
+  <routing input="G" output="S" priority="4"/>
+</Config>)"));
+
+    TopComponent top (folders);
+    top.loadFile (file);
+    EXPECT_EQ (top.getBoard().inputCards.size(), 1) << "Mode 7 is ignored";
+    ASSERT_EQ (top.getRoutingsComponent().routings.size(), 1);
+    EXPECT_EQ (top.getRoutingsComponent().routings[0]->priority, 4) << "a listed priority past the stack is kept";
+    EXPECT_EQ (top.getRoutingsComponent().routings[0]->red, 150);
+    EXPECT_EQ (top.getTitle(), "Mirevo - order.orvmv");
 }

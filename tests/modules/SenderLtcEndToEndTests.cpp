@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "codecs/ltc/LibltcPeer.h"
+#include "modules/GeneratorComponent.h"
+#include "modules/SenderComponent.h"
+#include "support/JackServer.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+// Records input channel 0 of the device into memory fixed in advance, so the
+// audio thread never allocates.
+struct Recorder : juce::AudioIODeviceCallback
+{
+    std::vector<float> samples = std::vector<float> (48000 * 30);
+    std::atomic<int> written { 0 };
+    std::atomic<bool> recording { false };
+
+    void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int n,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOut; ++c)
+            if (out[c] != nullptr)
+                juce::FloatVectorOperations::clear (out[c], n);
+
+        if (! recording.load() || numIn < 1 || in[0] == nullptr)
+            return;
+
+        const auto w = written.load();
+        const auto count = std::min (n, (int) samples.size() - w);
+        std::copy (in[0], in[0] + count, samples.begin() + w);
+        written.store (w + count);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::vector<float> take()
+    {
+        recording = false;
+        std::vector<float> result (samples.begin(), samples.begin() + written.load());
+        written = 0;
+        return result;
+    }
+};
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+int nextLabel (int count, FrameRate rate)
+{
+    return rate.dropFrame ? skipDroppedLabels (count + 1) : count + 1;
+}
+
+int countOf (const LibltcPeer::Frame& f, FrameRate rate)
+{
+    return frameCountOf (f.label, rate.fps);
+}
+
+// Frames decoded after the first, checked to follow each other label by label.
+// Returns the index where the sequence first breaks (the relocation), or -1.
+int firstBreak (const std::vector<LibltcPeer::Frame>& frames, FrameRate rate)
+{
+    for (size_t i = 1; i < frames.size(); ++i)
+        if (countOf (frames[i], rate) != nextLabel (countOf (frames[i - 1], rate), rate))
+            return (int) i;
+    return -1;
+}
+} // namespace
+
+TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
+{
+    JackServer jack;
+    ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
+
+    struct Case
+    {
+        const char* name;
+        int rateIndex;
+        FrameRate rate;
+        Timecode start;
+        int offsetFrames;
+    };
+    const Case cases[] = {
+        { "25fps", 1, fps25, { 1, 0, 0, 0 }, 0 },
+        { "2997crossesAMinute", 3, fps2997, { 0, 0, 58, 15 }, 2 },
+    };
+
+    TempFolder temp;
+    auto folders = temp.appFolders();
+    folders.createMissing();
+    TopComponent top (folders);
+    top.setSize (1500, 800);
+
+    auto& devices = top.getAudioDeviceManager();
+    devices.setCurrentAudioDeviceType ("JACK", true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    devices.getAudioDeviceSetup (setup);
+    setup.inputChannels.setRange (0, 2, true);
+    setup.outputChannels.setRange (0, 2, true);
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (devices.getCurrentAudioDevice()->getTypeName(), "JACK");
+    const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
+
+    Recorder recorder;
+    devices.addAudioCallback (&recorder);
+
+    const auto out = jack.findClientPort (":out_1");
+    const auto in = jack.findClientPort (":in_1");
+    ASSERT_FALSE (out.empty()) << jack.listPorts();
+    ASSERT_TRUE (jack.connect (out, in)) << out << " -> " << in;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& board = top.getBoard();
+        const auto startMs = millisecondsOf (c.start, c.rate);
+        auto* generator = board.addGenerator ("Generator 1", startMs, startMs, 0)->getGenerator();
+        auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "Sender 1"));
+        sender->setFrameRate (c.rateIndex, false);
+        sender->settingsPanel.offsetSubSecond.setText (juce::String (c.offsetFrames), juce::dontSendNotification);
+        sender->labelTextChanged (&sender->settingsPanel.offsetSubSecond);
+        ASSERT_NE (board.connect (0, 0, 0), nullptr);
+        ASSERT_EQ (sender->getOutputMode(), SenderComponent::smpte);
+
+        pump (300);
+        recorder.recording = true;
+        generator->playPauseButton.triggerClick();
+        pump (2000);
+
+        // Jump back to the start while running: the output relocates.
+        generator->backButton.triggerClick();
+        pump (1500);
+        const auto audio = recorder.take();
+
+        generator->playPauseButton.triggerClick();
+        pump (200);
+
+        const auto frames = LibltcPeer::decode (audio, sampleRate, c.rate);
+        ASSERT_GT (frames.size(), 60u) << "LTC decoded from the JACK loop";
+
+        for (auto& f : frames)
+            EXPECT_EQ (f.dropFrame, c.rate.dropFrame);
+
+        // The output starts at the generator's time plus the offset. A start that reaches
+        // the audio thread after its instant skips to the next frame boundary, and
+        // libltc misses the first frame after silence: at most two labels on.
+        const auto expectedFirst = frameCounterAtOrAfter (startMs + sender->getOffsetMs(), c.rate).counter;
+        const auto first = countOf (frames.front(), c.rate);
+        EXPECT_GE (first, expectedFirst);
+        EXPECT_LE (first, nextLabel (nextLabel (expectedFirst, c.rate), c.rate));
+
+        const auto jump = firstBreak (frames, c.rate);
+        ASSERT_GT (jump, 40) << "consecutive labels until the jump";
+        EXPECT_LE (countOf (frames[(size_t) jump], c.rate), nextLabel (nextLabel (expectedFirst, c.rate), c.rate))
+            << "after back the labels start again near the start";
+
+        // After the jump the labels are consecutive again and the frames sit on
+        // the encoder's frame grid: spaced by exactly one frame of samples.
+        std::vector<LibltcPeer::Frame> after (frames.begin() + jump, frames.end());
+        EXPECT_EQ (firstBreak (after, c.rate), -1);
+        // libltc places each frame start to within a few samples; over many frames the spacing is exact.
+        const auto frameSamples = sampleRate / framePeriodRate (c.rate);
+        for (size_t i = 1; i < after.size(); ++i)
+            EXPECT_NEAR ((double) (after[i].offStart - after[i - 1].offStart), frameSamples, 16.0);
+        ASSERT_GT (after.size(), 20u);
+        const auto meanSpacing = (double) (after.back().offStart - after.front().offStart) / (double) (after.size() - 1);
+        EXPECT_NEAR (meanSpacing, frameSamples, 0.5);
+
+        if (c.rate.dropFrame)
+        {
+            const bool crossedMinute = std::any_of (frames.begin(), frames.end(), [] (auto& f)
+                                                    { return f.label == Timecode { 0, 1, 0, 2 }; });
+            EXPECT_TRUE (crossedMinute) << "00:00:59.29 is followed by 00:01:00.02";
+        }
+
+        top.clearWorkspace();
+    }
+
+    devices.removeAudioCallback (&recorder);
+    devices.closeAudioDevice();
+}

@@ -1,0 +1,60 @@
+#include "JackServer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+JackServer::JackServer (int sampleRate, int period)
+    : name ("mirevo-test-" + std::to_string (::getpid()))
+{
+    ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+    process = std::make_unique<SpawnedProcess> (std::vector<std::string> {
+        "/usr/bin/jackd", "-n", name, "-S", "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period) });
+
+    if (! process->started())
+        return;
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        if (process->waitForExit (0).has_value())
+            return;
+
+        if (runCommand ("/usr/bin/jack_lsp 2>/dev/null").output.find ("system:playback_1") != std::string::npos)
+        {
+            running = true;
+            return;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+}
+
+JackServer::~JackServer()
+{
+    process.reset();
+    ::unsetenv ("JACK_DEFAULT_SERVER");
+}
+
+std::string JackServer::listPorts() const
+{
+    return runCommand ("/usr/bin/jack_lsp 2>/dev/null").output;
+}
+
+std::string JackServer::findClientPort (const std::string& suffix) const
+{
+    std::istringstream lines (listPorts());
+    std::string line;
+    while (std::getline (lines, line))
+        if (line.rfind ("system:", 0) != 0 && line.size() >= suffix.size() && line.compare (line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return line;
+    return {};
+}
+
+bool JackServer::connect (const std::string& from, const std::string& to) const
+{
+    return runCommand ("/usr/bin/jack_connect '" + from + "' '" + to + "' 2>/dev/null").exitCode == 0;
+}
