@@ -118,13 +118,18 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
 
     float* const output = outputChannelData[channel];
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+
+    while (i < numSamples)
     {
+        int run = numSamples - i;
+
         if (running.load())
         {
             // Taking the flag before reading the fields means that a relocation
-            // landing while this one is applied sets it again for the next sample.
-            if (resync.exchange (false))
+            // landing while this one is applied sets it again for the next check.
+            // The plain load first keeps the read-modify-write off the common path.
+            if (resync.load() && resync.exchange (false))
                 resyncToStartTime();
 
             if (queuedSamples() < queueLowWater)
@@ -132,19 +137,26 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
                 ++renderCounter;
                 addFrame();
             }
+
+            // No frame is due before the queue falls below the low-water mark,
+            // so the samples until then go out in one run.
+            run = std::min (run, std::max (1, queuedSamples() - queueLowWater + 1));
         }
         else
         {
             emptyQueue();
         }
 
-        int value = 0;
-
-        if (queuedSamples() > 0)
-            value = queue[(size_t) queueHead++];
+        const int fromQueue = std::min (run, queuedSamples());
 
         if (output != nullptr)
-            output[i] = (float) value * outputLevel;
+        {
+            for (int k = 0; k < fromQueue; ++k)
+                output[i + k] = (float) queue[(size_t) (queueHead + k)] * outputLevel;
+        }
+
+        queueHead += fromQueue;
+        i += run;
     }
 }
 
@@ -237,10 +249,18 @@ void LtcSender::addFrame()
         queueHead = 0;
     }
 
-    for (int i = 0; i < samplesThisFrame; ++i)
+    // Sample i carries half-bit min (159, trunc (i * 160 / patternLength)).
+    // patternLength is a whole number, so half-bit h starts exactly at
+    // ceil (h * patternLength / 160) and each half-bit is filled as one run;
+    // samples past the pattern repeat the last half-bit.
+    const int pattern = (int) patternLength;
+    const auto startOf = [&] (int halfBit)
+    { return std::min (samplesThisFrame, (halfBit * pattern + halfBitsPerFrame - 1) / halfBitsPerFrame); };
+
+    for (int halfBit = 0; halfBit < halfBitsPerFrame; ++halfBit)
     {
-        const auto halfBit = std::min (halfBitsPerFrame - 1, (int) (i * (double) halfBitsPerFrame / patternLength));
-        queue.push_back (halfBitLevels[(size_t) halfBit]);
+        const int end = halfBit == halfBitsPerFrame - 1 ? samplesThisFrame : startOf (halfBit + 1);
+        queue.insert (queue.end(), (size_t) std::max (0, end - startOf (halfBit)), halfBitLevels[(size_t) halfBit]);
     }
 }
 
