@@ -180,6 +180,9 @@ void SenderComponent::initialize()
 
     // The codecs are invisible children so that they find this module and the workspace.
     addChildComponent (ltcSender);
+    addChildComponent (mtcSender);
+    addChildComponent (artNetSender);
+    artNetSender.setDestination (artNetDestination);
 
     fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
     fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
@@ -236,6 +239,12 @@ void SenderComponent::applyOutputMode()
         audioDeviceManager->addAudioCallback (&ltcSender);
         ltcRegistered = true;
     }
+
+    mtcSender.enabled = mode == midi;
+    artNetSender.enabled = mode == artNet;
+    artNetSender.running = mode == artNet;
+    if (mode == midi && midiOutputName.isNotEmpty())
+        mtcSender.openOutput (midiOutputName);
 }
 
 void SenderComponent::buttonClicked (juce::Button* button)
@@ -261,6 +270,13 @@ void SenderComponent::buttonClicked (juce::Button* button)
             setModeButtons (none);
             if (mode == smpte)
                 removeLtc();
+            if (mode == midi)
+            {
+                mtcSender.stopOutput();
+                mtcSender.enabled = false;
+            }
+            if (mode == artNet)
+                artNetSender.enabled = false;
             settingsPanel.showRowFor (none);
             return;
         }
@@ -283,6 +299,22 @@ void SenderComponent::buttonClicked (juce::Button* button)
 
         setModeButtons (mode);
         settingsPanel.showRowFor (mode);
+
+        if (mode != midi)
+            mtcSender.stopOutput();
+        mtcSender.enabled = mode == midi;
+        artNetSender.enabled = mode == artNet;
+
+        if (mode == midi)
+        {
+            // Opening only with an audio device open keeps MIDI and audio output starting together.
+            if (audioDeviceManager != nullptr && audioDeviceManager->getCurrentAudioDevice() != nullptr)
+                mtcSender.openOutput (settingsPanel.midiOutputBox.getText());
+        }
+        else if (mode == artNet)
+        {
+            artNetSender.running = true;
+        }
 
         if (mode == smpte && audioDeviceManager != nullptr)
         {
@@ -358,6 +390,7 @@ void SenderComponent::activateRouting (int priority)
     setClockColours (1);
 
     outputState = 2;
+    artNetSender.running = true;
     ltcSender.running = true;
 
     queueTriggerEvent (1);
@@ -407,6 +440,7 @@ void SenderComponent::stopOutput()
     threadRunFlag = false;
     stopThread (1000);
     outputState = 1;
+    artNetSender.running = false;
     ltcSender.running = false;
     ltcSender.flushLog();
     startTimer (stoppedDisplayPeriodMs);
@@ -424,6 +458,15 @@ void SenderComponent::run()
         if (outputState.load() == 2)
         {
             clock.advanceTarget (TimeSource::highResolutionMs());
+
+            const auto counter = clock.frameCounter.load();
+            artNetSender.frameCounter = counter;
+            artNetSender.sendFrame();
+
+            // Eight quarter frames span two frames: they go out every second frame.
+            if (midiPhase && mtcSender.enabled.load())
+                mtcSender.sendFrame (counter);
+
             queueTriggerEvent (1);
             midiPhase = ! midiPhase;
         }
@@ -467,6 +510,10 @@ void SenderComponent::setFrameRate (int index, bool fromDocument)
     clock.setRate (rate);
     ltcSender.fps = rate.fps;
     ltcSender.dropFrame = rate.dropFrame;
+    mtcSender.fps = rate.fps;
+    mtcSender.dropFrame = rate.dropFrame;
+    artNetSender.fps = rate.fps;
+    artNetSender.dropFrame = rate.dropFrame;
 
     const auto label = juce::String (formatRateLabel (rate).c_str());
     rateLabel.setText (label, juce::dontSendNotification);
@@ -608,7 +655,10 @@ void SenderComponent::labelTextChanged (juce::Label* label)
     if (label == &p.addressLabel)
     {
         if (isValidArtNetAddress (p.addressLabel.getText()))
+        {
             artNetDestination = p.addressLabel.getText();
+            artNetSender.setDestination (artNetDestination);
+        }
         showAddressAgain();
         return;
     }
@@ -737,8 +787,20 @@ void SenderComponent::timerCallback()
     if (isRunning())
         updateClockDisplay (false);
 
-    if (outputMode.load() == smpte)
-        ltcSender.flushLog();
+    switch (outputMode.load())
+    {
+        case smpte:
+            ltcSender.flushLog();
+            break;
+        case midi:
+            mtcSender.flushLog();
+            break;
+        case artNet:
+            artNetSender.flushLog();
+            break;
+        default:
+            break;
+    }
 }
 
 //==============================================================================

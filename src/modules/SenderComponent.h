@@ -3,7 +3,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/artnet/ArtTimecodeSender.h"
 #include "codecs/ltc/LtcSender.h"
+#include "codecs/mtc/MtcSender.h"
 #include "displays/FixedClock.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
@@ -83,6 +85,8 @@ public:
     juce::String getAudioChannelName() const;
     SenderClock& getClock() noexcept { return clock; }
     LtcSender& getLtcSender() noexcept { return ltcSender; }
+    MtcSender& getMtcSender() noexcept { return mtcSender; }
+    ArtTimecodeSender& getArtNetSender() noexcept { return artNetSender; }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
     juce::String getClockText() const { return clockDisplay.getLabel().getText(); }
 
@@ -143,6 +147,8 @@ private:
     bool midiPhase = false;
 
     LtcSender ltcSender;
+    MtcSender mtcSender;
+    ArtTimecodeSender artNetSender;
     bool ltcRegistered = false;
 
     int audioOutputChannel = 0;
