@@ -36,8 +36,7 @@ TEST (TriggerQueue, BusyQueueDropsInsteadOfWaiting)
                           {
                               inside = true;
                               while (! release)
-                                  queue.takeAll();
-                          });
+                                  queue.takeAll(); });
     while (! inside)
         std::this_thread::yield();
 
