@@ -11,7 +11,6 @@ namespace
 // frames pass; the dropped labels repeat in a ten-minute cycle.
 constexpr int countsPerMinute = 1800;
 constexpr int countsPerTenMinutes = 18000;
-constexpr int msPerTenMinutes = 600000;
 
 // Out-of-range results wrap (well defined since C++20) instead of being
 // undefined signed overflow; only absurd rates or positions reach this.

@@ -97,6 +97,14 @@ juce::Image image (Kind kind)
     return im;
 }
 
+std::unique_ptr<juce::Drawable> drawable (Kind kind, juce::Colour colour)
+{
+    auto d = std::make_unique<juce::DrawableImage>();
+    d->setImage (image (kind));
+    d->setOverlayColour (colour);
+    return d;
+}
+
 void setUp (juce::ImageButton& button, Kind kind)
 {
     const auto im = image (kind);

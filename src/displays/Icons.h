@@ -23,6 +23,9 @@ enum class Kind
 
 juce::Image image (Kind kind);
 
+// The icon as a drawable tinted in one colour, for drawable buttons.
+std::unique_ptr<juce::Drawable> drawable (Kind kind, juce::Colour colour);
+
 // Normal, mouse-over and pressed tints of every icon button.
 inline const juce::Colour normalOverlay{ 0xff646464 };
 inline const juce::Colour overOverlay{ 0xffe6e6e6 };

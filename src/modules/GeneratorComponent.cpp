@@ -1,5 +1,6 @@
 #include "GeneratorComponent.h"
 
+#include "core/TextParsing.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
@@ -37,35 +38,14 @@ juce::String twoDigits (int v)
     return juce::String::formatted ("%02d", v);
 }
 
-// strtol's reading: leading white space, the number's digits, anything after ignored.
-std::optional<int> parseLeadingInteger (const juce::String& text)
-{
-    const auto utf8 = text.toStdString();
-    const char* begin = utf8.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol (begin, &end, 10);
 
-    if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-
-    return (int) value;
-}
-
-std::unique_ptr<juce::Drawable> iconDrawable (Icons::Kind kind, juce::Colour colour)
-{
-    auto image = std::make_unique<juce::DrawableImage>();
-    image->setImage (Icons::image (kind));
-    image->setOverlayColour (colour);
-    return image;
-}
 
 void setIcons (juce::DrawableButton& button, Icons::Kind kind)
 {
-    auto normal = iconDrawable (kind, Icons::normalOverlay);
-    auto over = iconDrawable (kind, Icons::overOverlay);
-    auto down = iconDrawable (kind, Icons::downOverlay);
-    auto on = iconDrawable (kind, juce::Colours::lightgreen);
+    auto normal = Icons::drawable (kind, Icons::normalOverlay);
+    auto over = Icons::drawable (kind, Icons::overOverlay);
+    auto down = Icons::drawable (kind, Icons::downOverlay);
+    auto on = Icons::drawable (kind, juce::Colours::lightgreen);
     button.setImages (normal.get(), over.get(), down.get(), nullptr, on.get(), on.get(), on.get());
 }
 } // namespace
@@ -164,61 +144,52 @@ GeneratorComponent::~GeneratorComponent()
 }
 
 //==============================================================================
-void GeneratorComponent::pushSweep()
+template <typename Action>
+void GeneratorComponent::forEachOwnRouting (Action&& action)
 {
     if (board == nullptr || board->owner == nullptr)
         return;
 
     for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getGenerator() != this || routing->output == nullptr)
-            continue;
+        if (routing->input != nullptr && routing->input->getGenerator() == this && routing->output != nullptr)
+            action (*routing, *routing->output);
+}
 
-        auto* sender = routing->output;
-        if (sender->activePriority >= routing->priority)
-        {
-            sender->activePriority = routing->priority;
-            sender->syncToInput (inputTimeMs);
-        }
-    }
+void GeneratorComponent::pushSweep()
+{
+    forEachOwnRouting ([this] (Routing& routing, SenderComponent& sender)
+                       {
+                           if (sender.activePriority >= routing.priority)
+                           {
+                               sender.activePriority = routing.priority;
+                               sender.syncToInput (inputTimeMs);
+                           }
+                       });
 }
 
 void GeneratorComponent::startSweep()
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getGenerator() != this || routing->output == nullptr)
-            continue;
-
-        routing->output->activateRouting (routing->priority);
-        routing->active = true;
-        routing->repaint();
-    }
+    forEachOwnRouting ([] (Routing& routing, SenderComponent& sender)
+                       {
+                           sender.activateRouting (routing.priority);
+                           routing.active = true;
+                           routing.repaint();
+                       });
 }
 
 void GeneratorComponent::releaseSweep()
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getGenerator() != this || routing->output == nullptr)
-            continue;
-
-        auto* sender = routing->output;
-        if (sender->activePriority >= routing->priority)
-        {
-            sender->activePriority = routing->priority;
-            sender->chooseActiveInput();
-            sender->queueTriggerEvent (0);
-        }
-        routing->active = false;
-        routing->repaint();
-    }
+    forEachOwnRouting ([] (Routing& routing, SenderComponent& sender)
+                       {
+                           if (sender.activePriority >= routing.priority)
+                           {
+                               sender.activePriority = routing.priority;
+                               sender.chooseActiveInput();
+                               sender.queueTriggerEvent (0);
+                           }
+                           routing.active = false;
+                           routing.repaint();
+                       });
 }
 
 //==============================================================================

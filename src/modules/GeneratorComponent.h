@@ -58,6 +58,9 @@ public:
     juce::Label nameLabel;
 
 private:
+    template <typename Action>
+    void forEachOwnRouting (Action&& action);
+
     int startMs = 0;
     int displayMode = 0;
     int hours = 0, minutes = 0, seconds = 0, subSecond = 0;

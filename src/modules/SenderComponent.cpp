@@ -1,6 +1,7 @@
 #include "SenderComponent.h"
 
 #include "app/TriggerQueue.h"
+#include "core/TextParsing.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
@@ -25,27 +26,7 @@ constexpr int stoppedDisplayPeriodMs = 1000;
 constexpr int midiListEveryTicks = 251;
 constexpr int lastMillisecondOfDay = 86'399'999;
 
-std::optional<int> parseLeadingInteger (const juce::String& text)
-{
-    const auto utf8 = text.toStdString();
-    const char* begin = utf8.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol (begin, &end, 10);
 
-    if (end == begin || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-
-    return (int) value;
-}
-
-std::unique_ptr<juce::Drawable> iconDrawable (Icons::Kind kind, juce::Colour colour)
-{
-    auto image = std::make_unique<juce::DrawableImage>();
-    image->setImage (Icons::image (kind));
-    image->setOverlayColour (colour);
-    return image;
-}
 } // namespace
 
 //==============================================================================
@@ -127,8 +108,8 @@ void SenderComponent::initialize()
 
     for (auto [button, kind] : { std::pair { &settingsButton, Icons::Kind::settings }, { &infinityButton, Icons::Kind::infinity } })
     {
-        auto normal = iconDrawable (kind, juce::Colours::white.withAlpha (0.7f));
-        auto on = iconDrawable (kind, modeTextColour);
+        auto normal = Icons::drawable (kind, juce::Colours::white.withAlpha (0.7f));
+        auto on = Icons::drawable (kind, modeTextColour);
         button->setImages (normal.get(), nullptr, nullptr, nullptr, on.get());
         button->setClickingTogglesState (true);
         button->setColour (juce::DrawableButton::backgroundColourId, modeOffColour);
