@@ -3,7 +3,7 @@
 #include "core/TimeSource.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
-#include "support/TempFolder.h"
+#include "support/WorkspaceFixture.h"
 #include "workspace/TopComponent.h"
 
 namespace
@@ -217,20 +217,14 @@ TEST_F (GeneratorTest, DisplayModeCycles)
 
 namespace
 {
-struct RoutedGeneratorTest : ::testing::Test
+struct RoutedGeneratorTest : ClockedWorkspaceFixture
 {
-    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
-    TempFolder temp;
-    std::unique_ptr<TopComponent> top;
     GeneratorComponent* generator = nullptr;
     SenderComponent* sender = nullptr;
 
     void SetUp() override
     {
-        auto folders = temp.appFolders();
-        folders.createMissing();
-        top = std::make_unique<TopComponent> (folders);
-        top->setSize (1500, 800);
+        ClockedWorkspaceFixture::SetUp();
         auto& board = top->getBoard();
         generator = board.addGenerator ("Generator 1", 4000, 4000, 0)->getGenerator();
         sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));

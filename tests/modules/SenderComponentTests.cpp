@@ -3,7 +3,7 @@
 #include "core/TimeSource.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
-#include "support/TempFolder.h"
+#include "support/WorkspaceFixture.h"
 #include "workspace/TopComponent.h"
 
 TEST (SenderOffset, FieldRules)
@@ -72,21 +72,15 @@ TEST (SenderArtNetAddress, DottedQuadsOnly)
 namespace
 {
 // Two generators A (priority 0) and B (priority 1) routed to one sender.
-struct RoutingRulesTest : ::testing::Test
+struct RoutingRulesTest : ClockedWorkspaceFixture
 {
-    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
-    TempFolder temp;
-    std::unique_ptr<TopComponent> top;
     GeneratorComponent* a = nullptr;
     GeneratorComponent* b = nullptr;
     SenderComponent* sender = nullptr;
 
     void SetUp() override
     {
-        auto folders = temp.appFolders();
-        folders.createMissing();
-        top = std::make_unique<TopComponent> (folders);
-        top->setSize (1500, 800);
+        ClockedWorkspaceFixture::SetUp();
         auto& board = top->getBoard();
         a = board.addGenerator ("A", 10'000, 10'000, 0)->getGenerator();
         b = board.addGenerator ("B", 50'000, 50'000, 0)->getGenerator();
@@ -101,8 +95,6 @@ struct RoutingRulesTest : ::testing::Test
             button.setToggleState (! button.getToggleState(), juce::dontSendNotification);
         g.buttonClicked (&button);
     }
-
-    BaseComponent& board() { return top->getBoard(); }
 };
 } // namespace
 

@@ -6,9 +6,25 @@
 #include <thread>
 #include <unistd.h>
 
+namespace
+{
+// A server killed without its shutdown leaves its entries in /dev/shm, and
+// JACK refuses new servers once its registry is full. With no jackd running
+// at all, every entry there is stale.
+void removeStaleRegistryEntries()
+{
+    if (runCommand ("pgrep -x jackd >/dev/null 2>&1").exitCode == 0)
+        return;
+
+    runCommand ("rm -rf /dev/shm/jack-* /dev/shm/jack_* 2>/dev/null");
+}
+} // namespace
+
 JackServer::JackServer (int sampleRate, int period)
     : name ("mirevo-test-" + std::to_string (::getpid()))
 {
+    removeStaleRegistryEntries();
+
     ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
     ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
@@ -35,6 +51,9 @@ JackServer::JackServer (int sampleRate, int period)
 
 JackServer::~JackServer()
 {
+    // A clean shutdown takes its entries out of JACK's registry.
+    if (process != nullptr)
+        process->terminate (5000);
     process.reset();
     ::unsetenv ("JACK_DEFAULT_SERVER");
 }

@@ -71,6 +71,16 @@ std::optional<int> SpawnedProcess::waitForExit (int timeoutMs)
     }
 }
 
+void SpawnedProcess::terminate (int graceMs)
+{
+    if (pid <= 0 || exitCode.has_value())
+        return;
+
+    ::kill (-pid, SIGTERM);
+    if (! waitForExit (graceMs).has_value())
+        kill();
+}
+
 void SpawnedProcess::kill()
 {
     if (pid <= 0 || exitCode.has_value())

@@ -21,6 +21,9 @@ public:
 
     // The exit code, or nullopt when the process is still running after the timeout.
     std::optional<int> waitForExit (int timeoutMs);
+
+    // Asks the process group to end (SIGTERM), waits up to `graceMs`, then kills it.
+    void terminate (int graceMs);
     void kill();
 
 private:

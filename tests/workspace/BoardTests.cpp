@@ -2,7 +2,7 @@
 
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
-#include "support/TempFolder.h"
+#include "support/WorkspaceFixture.h"
 #include "workspace/ModuleNaming.h"
 #include "workspace/TopComponent.h"
 
@@ -33,21 +33,7 @@ TEST (ModuleNaming, FillsTheFirstGapAndRestartsTheScan)
 
 namespace
 {
-struct BoardTest : ::testing::Test
-{
-    TempFolder temp;
-    AppFolders folders = temp.appFolders();
-    std::unique_ptr<TopComponent> top;
-
-    void SetUp() override
-    {
-        folders.createMissing();
-        top = std::make_unique<TopComponent> (folders);
-        top->setSize (1500, 800);
-    }
-
-    BaseComponent& board() { return top->getBoard(); }
-};
+using BoardTest = WorkspaceFixture;
 } // namespace
 
 TEST_F (BoardTest, EmptyBoardHeightFollowsTheOwner)

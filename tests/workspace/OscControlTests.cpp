@@ -4,25 +4,20 @@
 
 #include "modules/GeneratorComponent.h"
 #include "support/SpawnedProcess.h"
-#include "support/TempFolder.h"
+#include "support/WorkspaceFixture.h"
 #include "workspace/TopComponent.h"
 
 namespace
 {
 // Generators driven over real OSC datagrams sent by liblo's oscsend.
-struct OscControlTest : ::testing::Test
+struct OscControlTest : WorkspaceFixture
 {
-    TempFolder temp;
-    std::unique_ptr<TopComponent> top;
     GeneratorComponent* generator = nullptr;
     int port = 0;
 
     void SetUp() override
     {
-        auto folders = temp.appFolders();
-        folders.createMissing();
-        top = std::make_unique<TopComponent> (folders);
-        top->setSize (1500, 800);
+        WorkspaceFixture::SetUp();
         generator = top->getBoard().addGenerator ("Generator 1")->getGenerator();
 
         port = 20000 + (int) (::getpid() % 20000);
