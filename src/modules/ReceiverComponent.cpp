@@ -196,6 +196,7 @@ void ReceiverComponent::buildControls()
     fullScreenButton.addListener (this);
     addAndMakeVisible (fullScreenButton);
 
+    clock.setBackgroundColour (cardFaceColour);
     addAndMakeVisible (clock);
 
     rateLabel.setJustificationType (juce::Justification::centred);

@@ -13,6 +13,13 @@ constexpr int captionX = 60;
 constexpr int captionY = 8;
 constexpr int captionWidth = 70;
 constexpr int captionHeight = 20;
+
+// An empty list says so in the box itself, not only in its popup.
+void showListState (juce::ComboBox& choice)
+{
+    choice.setTextWhenNothingSelected (choice.getNumItems() == 0 ? SettingsComponentReceiver::emptyListText
+                                                                 : SettingsComponentReceiver::nothingSelectedText);
+}
 } // namespace
 
 SettingsComponentReceiver::SettingsComponentReceiver()
@@ -20,13 +27,14 @@ SettingsComponentReceiver::SettingsComponentReceiver()
     for (auto* choice : { &midiInputChoice, &audioChannelChoice, &clockModeChoice, &interfaceChoice })
     {
         choice->setLookAndFeel (&lookAndFeel);
-        choice->setTextWhenNothingSelected (nothingSelectedText);
         choice->setTextWhenNoChoicesAvailable (emptyListText);
+        showListState (*choice);
         addChildComponent (*choice);
     }
 
     for (int i = 0; i < clockModeTexts.size(); ++i)
         clockModeChoice.addItem (clockModeTexts[i], i + 1);
+    showListState (clockModeChoice);
     clockModeChoice.setSelectedId (1, juce::dontSendNotification);
     clockModeChoice.setVisible (true);
 
@@ -86,6 +94,7 @@ void SettingsComponentReceiver::fillMidiInputs (const juce::StringArray& names)
     midiInputChoice.clear (juce::dontSendNotification);
     for (int i = 0; i < names.size(); ++i)
         midiInputChoice.addItem (names[i], i + 1);
+    showListState (midiInputChoice);
 }
 
 void SettingsComponentReceiver::fillAudioChannels (const juce::StringArray& names)
@@ -93,6 +102,7 @@ void SettingsComponentReceiver::fillAudioChannels (const juce::StringArray& name
     audioChannelChoice.clear (juce::dontSendNotification);
     for (int i = 0; i < names.size(); ++i)
         audioChannelChoice.addItem (names[i], i + 1);
+    showListState (audioChannelChoice);
 }
 
 void SettingsComponentReceiver::fillInterfaces (const juce::StringArray& addresses)

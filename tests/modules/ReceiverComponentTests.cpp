@@ -515,12 +515,14 @@ TEST_F (ReceiverTest, MidiInputListIsRebuiltOneCheckAfterAChange)
     { return devices; };
     auto& choice = receiver->settings.midiInputChoice;
 
+    EXPECT_EQ (choice.getTextWhenNothingSelected(), "No inputs available");
     tick (251);
     EXPECT_TRUE (receiver->midiListStale);
     EXPECT_EQ (choice.getNumItems(), 0);
     tick (251);
     EXPECT_FALSE (receiver->midiListStale);
     ASSERT_EQ (choice.getNumItems(), 1);
+    EXPECT_EQ (choice.getTextWhenNothingSelected(), "Select input");
     EXPECT_TRUE (receiver->selectMidiInput ("Desk MTC"));
 
     devices.insert (0, juce::MidiDeviceInfo ("Other", "other"));
