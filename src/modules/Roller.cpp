@@ -87,6 +87,8 @@ bool Roller::takeFrame()
     {
         case audioMode:
             return takeFrameFrom (ltc);
+        // The MIDI and network inputs have no decoder in this build: they
+        // switch the mode but deliver no frames.
         default:
             return false;
     }

@@ -115,6 +115,7 @@ struct ReceiverTest : ::testing::Test
     }
 
     int statusColourState() { return receiver->getFullScreenWindow().getFullScreen().getColourState(); }
+    juce::Colour clockColour() { return receiver->clock.getLabel().findColour (juce::Label::textColourId); }
 };
 } // namespace
 
@@ -137,6 +138,7 @@ TEST_F (ReceiverTest, PreRollCountsFramesThenLocksAndStartsTheSenders)
 
         frame (tenOClock);
         EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus) << "from the first frame";
+        EXPECT_EQ (clockColour(), juce::Colour (0xffffff00)) << "yellow";
         EXPECT_EQ (statusColourState(), FullScreen::preRollState);
         EXPECT_EQ (receiver->inputTimeMs, positionOf (tenOClock));
         EXPECT_EQ (receiver->clock.getLabel().getText(), "10:00:00.00");
@@ -217,9 +219,11 @@ TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
 
     tick (100 - msSinceLastFrame());
     EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_EQ (clockColour(), juce::Colour (0xff90ee90)) << "light green";
     tick (1);
     EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
     EXPECT_EQ (statusColourState(), FullScreen::interruptedState);
+    EXPECT_EQ (clockColour(), juce::Colour (0xffffa500)) << "orange";
     EXPECT_TRUE (sender->isRunning());
 
     tick (1000 - msSinceLastFrame());
@@ -229,6 +233,7 @@ TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
     tick (2);
     EXPECT_EQ (receiver->inputState, 1);
     EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_EQ (clockColour(), juce::Colour (0xffadd8e6)) << "light blue";
     EXPECT_EQ (receiver->rateLabel.getText(), "");
     EXPECT_FALSE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
