@@ -2,6 +2,7 @@
 
 #include "core/SocketOptions.h"
 #include "modules/GeneratorComponent.h"
+#include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
 #include "workspace/ModuleNaming.h"
 #include "workspace/Routing.h"
@@ -67,6 +68,18 @@ juce::String BaseComponent::nextSenderName() const
 LeftComponent* BaseComponent::addGenerator (const juce::String& name, int startMs, int timeMs, int displayMode)
 {
     auto* card = new LeftComponent (this, name, startMs, timeMs, displayMode);
+    addAndMakeVisible (card);
+    card->deleteButton.addListener (this);
+    inputCards.add (card);
+    inputAnchorX.push_back (inputAnchorXPosition);
+    inputCentreY.push_back (inputCardHeight * (inputCards.size() - 1) + inputCardHeight / 2);
+    layoutCards();
+    return card;
+}
+
+LeftComponent* BaseComponent::addReceiver (std::unique_ptr<ReceiverComponent> receiver)
+{
+    auto* card = new LeftComponent (this, audioDeviceManager, std::move (receiver));
     addAndMakeVisible (card);
     card->deleteButton.addListener (this);
     inputCards.add (card);
@@ -469,6 +482,15 @@ void BaseComponent::buttonClicked (juce::Button* button)
     if (button == &addBar.generatorButton)
     {
         addGenerator (nextInputName ("Generator "));
+        return;
+    }
+
+    if (button == &addBar.receiverButton)
+    {
+        auto receiver = std::make_unique<ReceiverComponent> (this, audioDeviceManager, nextInputName ("Receiver "));
+        juce::Logger::writeToLog ("Creating Receiver 01a");
+        receiver->initialize();
+        addReceiver (std::move (receiver));
         return;
     }
 

@@ -10,6 +10,7 @@
 
 class TopComponent;
 class SenderComponent;
+class ReceiverComponent;
 class Routing;
 
 // The workspace board: the input column, the output column, the routings
@@ -39,6 +40,8 @@ public:
 
     // Module creation as the add bar does it; each returns the new module's card or sender.
     LeftComponent* addGenerator (const juce::String& name, int startMs = 0, int timeMs = 0, int displayMode = 0);
+    // The receiver comes initialised; its card goes to the bottom of the input column.
+    LeftComponent* addReceiver (std::unique_ptr<ReceiverComponent> receiver);
     SenderComponent* addSender (std::unique_ptr<SenderComponent> sender);
     void deleteInputCard (LeftComponent* card);
     void deleteSender (SenderComponent* sender);

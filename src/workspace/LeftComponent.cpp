@@ -2,6 +2,7 @@
 
 #include "displays/Icons.h"
 #include "modules/GeneratorComponent.h"
+#include "modules/ReceiverComponent.h"
 
 LeftComponent::LeftComponent (BaseComponent* boardToUse, InputKind kindToUse, juce::AudioDeviceManager* devices)
     : board (boardToUse)
@@ -20,8 +21,17 @@ LeftComponent::LeftComponent (BaseComponent* boardToUse, const juce::String& nam
     deleteButton.toFront (false);
 }
 
+LeftComponent::LeftComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, std::unique_ptr<ReceiverComponent> receiverToHost)
+    : LeftComponent (boardToUse, InputKind::receiver, devices)
+{
+    receiver = std::move (receiverToHost);
+    addAndMakeVisible (*receiver);
+    deleteButton.toFront (false);
+}
+
 LeftComponent::~LeftComponent()
 {
+    receiver.reset();
     generator.reset();
 }
 
@@ -44,6 +54,9 @@ InputModule* LeftComponent::getInputModule() const
 {
     if (kind == InputKind::generator)
         return generator.get();
+
+    if (kind == InputKind::receiver)
+        return receiver.get();
 
     return nullptr;
 }

@@ -8,6 +8,7 @@
 
 class BaseComponent;
 class GeneratorComponent;
+class ReceiverComponent;
 
 // The frame in the board's input column that hosts exactly one input module
 // and carries the card's delete button.
@@ -18,6 +19,9 @@ public:
 
     // A generator card builds its generator itself.
     LeftComponent (BaseComponent* board, const juce::String& name, int startMs, int timeMs, int displayMode);
+
+    // A receiver card hosts a receiver that is already initialised.
+    LeftComponent (BaseComponent* board, juce::AudioDeviceManager* devices, std::unique_ptr<ReceiverComponent> receiver);
 
     ~LeftComponent() override;
 
@@ -31,6 +35,7 @@ public:
     InputModule* getInputModule() const;
 
     GeneratorComponent* getGenerator() const noexcept { return generator.get(); }
+    ReceiverComponent* getReceiver() const noexcept { return receiver.get(); }
     InputKind getKind() const noexcept { return kind; }
 
     BaseComponent* board = nullptr;
@@ -39,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<GeneratorComponent> generator;
+    std::unique_ptr<ReceiverComponent> receiver;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
     InputKind kind;
 

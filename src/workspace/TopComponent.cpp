@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "displays/FullScreenWindow.h"
 #include "modules/GeneratorComponent.h"
+#include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
 
 namespace
@@ -314,6 +315,18 @@ juce::String TopComponent::serialiseWorkspace() const
             e->setAttribute ("StartMs", generator->inputTimeMs);
             e->setAttribute ("fm", generator->getDisplayMode());
         }
+        else if (auto* receiver = card->getReceiver())
+        {
+            auto* e = root.createNewChildElement ("leftBlock");
+            e->setAttribute ("Name", receiver->name);
+            e->setAttribute ("Mode", (int) InputKind::receiver);
+            e->setAttribute ("inputMode", receiver->inputMode);
+            e->setAttribute ("preRoll", receiver->preRoll);
+            e->setAttribute ("afterRoll", receiver->afterRoll);
+            e->setAttribute ("midi", receiver->getMidiInputText());
+            e->setAttribute ("audio", receiver->getAudioChannelText());
+            e->setAttribute ("ip", receiver->interfaceText);
+        }
     }
 
     for (auto* sender : board.outputs)
@@ -445,6 +458,8 @@ void TopComponent::loadFile (const juce::File& file)
                                         WorkspaceDocument::readInt (*child, "Start", 0),
                                         WorkspaceDocument::readInt (*child, "StartMs", 0),
                                         WorkspaceDocument::readInt (*child, "fm", 0));
+                else if (mode == (int) InputKind::receiver)
+                    loadReceiver (*child);
             }
             else if (child->hasTagName ("sender"))
             {
@@ -496,6 +511,24 @@ void TopComponent::loadFile (const juce::File& file)
     startTimer (timerPeriodMs);
 }
 
+void TopComponent::loadReceiver (const juce::XmlElement& e)
+{
+    auto receiver = std::make_unique<ReceiverComponent> (&board, &audioDeviceManager,
+                                                         e.getStringAttribute ("Name", "-"),
+                                                         WorkspaceDocument::readInt (e, "inputMode", 0),
+                                                         WorkspaceDocument::readInt (e, "preRoll", 0),
+                                                         WorkspaceDocument::readInt (e, "afterRoll", 0));
+    juce::Logger::writeToLog ("Creating Receiver 01b");
+    receiver->initialize();
+
+    // A selection the machine no longer offers leaves the choice as it is.
+    receiver->selectMidiInput (e.getStringAttribute ("midi", "no midi"));
+    receiver->selectAudioChannel (e.getStringAttribute ("audio", "no audio"));
+    receiver->selectInterface (e.getStringAttribute ("ip", "127.0.0.1"));
+
+    board.addReceiver (std::move (receiver));
+}
+
 void TopComponent::loadRouting (const juce::XmlElement& e)
 {
     const auto inputName = e.getStringAttribute ("input", "-");
@@ -539,8 +572,12 @@ void TopComponent::setFullScreenColorMode (int mode)
     fullScreenColorMode = mode;
 
     for (auto* card : board.inputCards)
+    {
         if (auto* generator = card->getGenerator())
             generator->getFullScreenWindow().getFullScreen().setColourMode (mode);
+        if (auto* receiver = card->getReceiver())
+            receiver->getFullScreenWindow().getFullScreen().setColourMode (mode);
+    }
 
     for (auto* sender : board.outputs)
         sender->getFullScreenWindow().getFullScreen().setColourMode (mode);

@@ -86,6 +86,7 @@ public:
 private:
     void readSettings();
     void loadRouting (const juce::XmlElement&);
+    void loadReceiver (const juce::XmlElement&);
     void writeSettings() const;
     void writeAudioConfiguration() const;
     void setEditedMark (bool edited);

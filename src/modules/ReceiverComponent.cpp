@@ -1,0 +1,697 @@
+#include "ReceiverComponent.h"
+
+#include <climits>
+#include <cstdlib>
+#include <iterator>
+
+#include "codecs/ltc/AudioDeviceNames.h"
+#include "core/Timecode.h"
+#include "core/TimeSource.h"
+#include "displays/FullScreenWindow.h"
+#include "displays/Icons.h"
+#include "modules/SenderComponent.h"
+#include "workspace/BaseComponent.h"
+#include "workspace/Routing.h"
+#include "workspace/RoutingsComponent.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+const juce::Colour cardColour { 0xff282828 };
+const juce::Colour cardFaceColour { 0xff303030 };
+const juce::Colour fullScreenBackground { 0xff282828 };
+const juce::Colour buttonColour { 0xff464646 };
+const juce::Colour buttonTextOffColour { 0xffdcdcdc };
+const juce::Colour buttonTextOnColour { 0xff282828 };
+const juce::Colour rateTextColour { 0xff646464 };
+
+// The "on" colour of the input toggles tells the panel's state at a glance.
+const juce::Colour toggleOnWhilePanelOpen { juce::Colours::lightblue };
+const juce::Colour toggleOnWhilePanelClosed { juce::Colours::lightgreen };
+
+const juce::Colour statusColours[] {
+    juce::Colour { 0xffadd8e6 }, // stopped
+    juce::Colour { 0xff90ee90 }, // running
+    juce::Colour { 0xffffff00 }, // pre-roll
+    juce::Colour { 0xffffa500 }, // signal interrupted
+};
+
+constexpr int tickPeriodMs = 1;
+// The MIDI input list is compared every 251st tick (about four times a second).
+constexpr int ticksBetweenMidiChecks = 250;
+
+// Pre- and post-roll are kept in tenths of a second, from 0.1 s to 10 s.
+constexpr int defaultRoll = 10;
+constexpr int shortestRoll = 1;
+constexpr int longestRoll = 100;
+constexpr double smallestAcceptedSeconds = 0.099;
+constexpr double largestAcceptedSeconds = 10.0;
+
+// In clock modes 1-3 the text changes at most every hundredth; redrawing
+// for less than that would only cost time on every 1 ms tick.
+constexpr int redrawStepMs = 26;
+constexpr int lastMillisecondOfDay = millisecondsPerDay - 1;
+constexpr int slowestShownRate = 24;
+constexpr int fastestShownRate = 30;
+
+bool isShownRate (int fps) noexcept
+{
+    return fps >= slowestShownRate && fps <= fastestShownRate;
+}
+
+bool isAcceptedRoll (int tenths) noexcept
+{
+    return tenths >= shortestRoll && tenths <= longestRoll;
+}
+
+// The setting in seconds, in its shortest decimal form: 1, 0.5, 2.5.
+juce::String rollText (int tenths)
+{
+    if (tenths % 10 == 0)
+        return juce::String (tenths / 10);
+    return juce::String (tenths / 10) + "." + juce::String (tenths % 10);
+}
+
+std::unique_ptr<juce::Drawable> iconDrawable (Icons::Kind kind, juce::Colour colour)
+{
+    auto image = std::make_unique<juce::DrawableImage>();
+    image->setImage (Icons::image (kind));
+    image->setOverlayColour (colour);
+    return image;
+}
+
+void setIcons (juce::DrawableButton& button, Icons::Kind kind)
+{
+    auto normal = iconDrawable (kind, Icons::normalOverlay);
+    auto over = iconDrawable (kind, Icons::overOverlay);
+    auto down = iconDrawable (kind, Icons::downOverlay);
+    auto on = iconDrawable (kind, cardColour);
+    button.setImages (normal.get(), over.get(), down.get(), nullptr, on.get(), on.get(), on.get());
+}
+
+int indexOfItemText (const juce::ComboBox& choice, const juce::String& text)
+{
+    for (int i = 0; i < choice.getNumItems(); ++i)
+        if (choice.getItemText (i) == text)
+            return i;
+    return -1;
+}
+} // namespace
+
+ReceiverComponent::ReceiverComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse,
+                                      int savedInputMode, int savedPreRoll, int savedAfterRoll)
+    : board (boardToUse)
+    , name (nameToUse)
+    , audioDevices (devices)
+{
+    inputMode = juce::isPositiveAndBelow (savedInputMode, Roller::noMode) ? savedInputMode : Roller::noMode;
+
+    // A roll of 0 (what a document without the attribute holds) would lock on
+    // the second frame and stop between any two frames: such values are
+    // refused like a typed one.
+    preRoll = isAcceptedRoll (savedPreRoll) ? savedPreRoll : defaultRoll;
+    afterRoll = isAcceptedRoll (savedAfterRoll) ? savedAfterRoll : defaultRoll;
+
+    setSize (350, 200);
+}
+
+ReceiverComponent::~ReceiverComponent()
+{
+    stopTimer();
+
+    if (audioDevices != nullptr)
+    {
+        if (roller != nullptr)
+            audioDevices->removeAudioCallback (&roller->ltc);
+        audioDevices->removeChangeListener (this);
+    }
+
+    roller.reset();
+
+    for (auto* button : std::initializer_list<juce::Button*> { &ltcButton, &mtcButton, &artNetButton, &settingsButton })
+        button->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void ReceiverComponent::initialize()
+{
+    buildControls();
+
+    if (audioDevices != nullptr)
+        audioDevices->addChangeListener (this);
+
+    roller = std::make_unique<Roller> (*this, audioDevices);
+    addChildComponent (*roller);
+    roller->preRoll = preRoll;
+    roller->afterRoll = afterRoll;
+    roller->setInputMode (inputMode);
+
+    if (auto* toggle = toggleOf (inputMode))
+        toggle->setToggleState (true, juce::dontSendNotification);
+    settings.showInputRow (inputMode);
+
+    showRollValues();
+
+    fullScreen = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
+    fullScreen->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+    if (board != nullptr && board->owner != nullptr)
+        fullScreen->getFullScreen().setColourMode (board->owner->getFullScreenColorMode());
+    setStatus (stoppedStatus);
+
+    fillAudioChannels();
+    rebuildMidiChoice (listMidiInputs());
+    fillInterfaces();
+
+    startTimer (tickPeriodMs);
+}
+
+void ReceiverComponent::buildControls()
+{
+    ltcButton.setConnectedEdges (juce::Button::ConnectedOnRight);
+    mtcButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    artNetButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+
+    for (auto* toggle : { &ltcButton, &mtcButton, &artNetButton })
+    {
+        toggle->setLookAndFeel (&lookAndFeel);
+        toggle->setClickingTogglesState (true);
+        toggle->setColour (juce::TextButton::buttonColourId, buttonColour);
+        toggle->setColour (juce::TextButton::buttonOnColourId, toggleOnWhilePanelClosed);
+        toggle->setColour (juce::TextButton::textColourOffId, buttonTextOffColour);
+        toggle->setColour (juce::TextButton::textColourOnId, buttonTextOnColour);
+        toggle->addListener (this);
+        addAndMakeVisible (*toggle);
+    }
+
+    setIcons (settingsButton, Icons::Kind::settings);
+    settingsButton.setLookAndFeel (&lookAndFeel);
+    settingsButton.setClickingTogglesState (true);
+    settingsButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    settingsButton.setColour (juce::DrawableButton::backgroundColourId, buttonColour);
+    settingsButton.setColour (juce::DrawableButton::backgroundOnColourId, toggleOnWhilePanelOpen);
+    settingsButton.addListener (this);
+    addAndMakeVisible (settingsButton);
+
+    Icons::setUp (fullScreenButton, Icons::Kind::fullScreen);
+    fullScreenButton.addListener (this);
+    addAndMakeVisible (fullScreenButton);
+
+    clock.setBackgroundColour (cardFaceColour);
+    addAndMakeVisible (clock);
+
+    rateLabel.setJustificationType (juce::Justification::centred);
+    rateLabel.setColour (juce::Label::textColourId, rateTextColour);
+    addAndMakeVisible (rateLabel);
+
+    nameLabel.setText (name, juce::dontSendNotification);
+    nameLabel.setJustificationType (juce::Justification::centred);
+    nameLabel.setEditable (false, true, false);
+    nameLabel.addListener (this);
+    addAndMakeVisible (nameLabel);
+
+    settings.preRollValue.addListener (this);
+    settings.postRollValue.addListener (this);
+
+    settings.audioChannelChoice.onChange = [this]
+    {
+        audioChannelIndex = settings.audioChannelChoice.getSelectedItemIndex();
+        if (juce::isPositiveAndBelow (audioChannelIndex, settings.audioChannelChoice.getNumItems()))
+            roller->ltc.inputChannel = audioChannelIndex;
+    };
+
+    settings.clockModeChoice.onChange = [this]
+    {
+        clockMode = juce::jlimit (0, 3, settings.clockModeChoice.getSelectedId() - 1);
+
+        // The last texts were written in the old form: write the position
+        // again even if it has not moved.
+        shownCount = INT_MIN;
+        shownMs = INT_MIN / 2;
+        refreshDisplay();
+    };
+
+    settings.interfaceChoice.onChange = [this]
+    { interfaceText = settings.interfaceChoice.getText(); };
+
+    addChildComponent (settings);
+}
+
+//==============================================================================
+void ReceiverComponent::fillAudioChannels()
+{
+    juce::StringArray names;
+    if (auto* device = audioDevices != nullptr ? audioDevices->getCurrentAudioDevice() : nullptr)
+        for (const auto& channelName : AudioDeviceNames::activeChannelNames (*device, true))
+            names.add (channelName);
+
+    settings.fillAudioChannels (names);
+
+    if (juce::isPositiveAndBelow (audioChannelIndex, names.size()))
+        roller->ltc.inputChannel = audioChannelIndex;
+
+    settings.audioChannelChoice.setSelectedId (roller->ltc.inputChannel.load() + 1, juce::dontSendNotification);
+}
+
+void ReceiverComponent::rebuildMidiChoice (const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    const auto chosen = settings.midiInputChoice.getText();
+
+    juce::StringArray names;
+    for (const auto& device : devices)
+        names.add (device.name);
+
+    settings.fillMidiInputs (names);
+
+    const auto index = names.indexOf (chosen);
+    if (chosen.isNotEmpty() && index >= 0)
+        settings.midiInputChoice.setSelectedItemIndex (index, juce::dontSendNotification);
+}
+
+void ReceiverComponent::fillInterfaces()
+{
+    juce::StringArray addresses;
+    for (const auto& address : juce::IPAddress::getAllAddresses (false))
+        addresses.add (address.toString());
+
+    settings.fillInterfaces (addresses);
+    settings.interfaceChoice.setSelectedItemIndex (0, juce::dontSendNotification);
+    interfaceText = settings.interfaceChoice.getText();
+}
+
+bool ReceiverComponent::selectMidiInput (const juce::String& text)
+{
+    const auto index = indexOfItemText (settings.midiInputChoice, text);
+    if (index < 0)
+        return false;
+    settings.midiInputChoice.setSelectedItemIndex (index, juce::sendNotificationSync);
+    return true;
+}
+
+bool ReceiverComponent::selectAudioChannel (const juce::String& text)
+{
+    const auto index = indexOfItemText (settings.audioChannelChoice, text);
+    if (index < 0)
+        return false;
+    settings.audioChannelChoice.setSelectedItemIndex (index, juce::sendNotificationSync);
+    return true;
+}
+
+bool ReceiverComponent::selectInterface (const juce::String& text)
+{
+    const auto index = indexOfItemText (settings.interfaceChoice, text);
+    if (index < 0)
+        return false;
+    settings.interfaceChoice.setSelectedItemIndex (index, juce::sendNotificationSync);
+    return true;
+}
+
+void ReceiverComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (roller != nullptr)
+        fillAudioChannels();
+}
+
+//==============================================================================
+void ReceiverComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &ltcButton || button == &mtcButton || button == &artNetButton)
+    {
+        const int mode = button == &ltcButton ? Roller::audioMode : button == &mtcButton ? Roller::midiMode
+                                                                                         : Roller::networkMode;
+        if (button->getToggleState())
+            chooseInput (mode);
+        else
+            switchInputOff();
+    }
+    else if (button == &settingsButton)
+    {
+        showSettings (settingsButton.getToggleState());
+    }
+    else if (button == &fullScreenButton)
+    {
+        fullScreen->setVisible (true);
+        fullScreen->toFront (true);
+    }
+}
+
+OrvTextButton* ReceiverComponent::toggleOf (int mode) noexcept
+{
+    switch (mode)
+    {
+        case Roller::audioMode:
+            return &ltcButton;
+        case Roller::midiMode:
+            return &mtcButton;
+        case Roller::networkMode:
+            return &artNetButton;
+        default:
+            return nullptr;
+    }
+}
+
+void ReceiverComponent::chooseInput (int mode)
+{
+    for (auto* toggle : { &ltcButton, &mtcButton, &artNetButton })
+        if (toggle != toggleOf (mode))
+            toggle->setToggleState (false, juce::dontSendNotification);
+
+    inputMode = mode;
+    roller->setInputMode (mode);
+    settings.showInputRow (mode);
+}
+
+void ReceiverComponent::switchInputOff()
+{
+    inputMode = Roller::noMode;
+    roller->setInputMode (Roller::noMode);
+    settings.showInputRow (Roller::noMode);
+
+    // The engine forgets its lock too, or the next tick would start the
+    // module again from the last frame.
+    roller->arming = false;
+    roller->locked = false;
+    roller->lockedNow = false;
+    roller->interrupted = false;
+
+    if (inputState == running)
+        stopRunning();
+
+    setStatus (stoppedStatus);
+    inputState = stopped;
+}
+
+void ReceiverComponent::showSettings (bool shouldShow)
+{
+    settings.setVisible (shouldShow);
+    if (shouldShow)
+        settings.toFront (false);
+    clock.setVisible (! shouldShow);
+    rateLabel.setVisible (! shouldShow);
+
+    for (auto* toggle : { &ltcButton, &mtcButton, &artNetButton })
+        toggle->setColour (juce::TextButton::buttonOnColourId, shouldShow ? toggleOnWhilePanelOpen : toggleOnWhilePanelClosed);
+
+    // The bar's two ends join the open panel below them.
+    const int bottom = shouldShow ? juce::Button::ConnectedOnBottom : 0;
+    ltcButton.setConnectedEdges (juce::Button::ConnectedOnRight | bottom);
+    settingsButton.setConnectedEdges (juce::Button::ConnectedOnLeft | bottom);
+
+    repaint();
+}
+
+//==============================================================================
+void ReceiverComponent::labelTextChanged (juce::Label* label)
+{
+    if (label == &nameLabel)
+    {
+        const auto newName = nameLabel.getText();
+        if (board != nullptr && board->owner != nullptr)
+            for (auto* routing : board->owner->getRoutingsComponent().routings)
+                if (routing->inputName == name)
+                    routing->setInputName (newName);
+
+        name = newName;
+        fullScreen->setName (name);
+        fullScreen->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+    }
+    else if (label == &settings.preRollValue)
+    {
+        editRoll (settings.preRollValue, preRoll, roller->preRoll);
+    }
+    else if (label == &settings.postRollValue)
+    {
+        editRoll (settings.postRollValue, afterRoll, roller->afterRoll);
+    }
+}
+
+void ReceiverComponent::editRoll (juce::Label& value, int& setting, int& engineSetting)
+{
+    const double seconds = value.getText().trim().getDoubleValue();
+    const int tenths = (int) (seconds * 10.0);
+
+    // Between 0.099 and 0.1 the tenths truncate to 0, which the range
+    // check alone would let through.
+    if (seconds > smallestAcceptedSeconds && seconds <= largestAcceptedSeconds && isAcceptedRoll (tenths))
+    {
+        setting = tenths;
+        engineSetting = tenths;
+    }
+
+    showRollValues();
+}
+
+void ReceiverComponent::showRollValues()
+{
+    settings.preRollValue.setText (rollText (preRoll), juce::dontSendNotification);
+    settings.postRollValue.setText (rollText (afterRoll), juce::dontSendNotification);
+}
+
+//==============================================================================
+void ReceiverComponent::timerCallback()
+{
+    checkMidiInputs();
+
+    if (inputState == running)
+    {
+        if (roller->locked)
+        {
+            if (roller->lockedNow)
+            {
+                takeLockedPosition();
+                takeoverSweep();
+            }
+            else
+            {
+                chaseCount = displayedCount;
+            }
+
+            if (roller->fpsChanged && isShownRate (roller->fps))
+            {
+                const auto text = juce::String (formatRateLabel ({ roller->fps, roller->dropFrame && roller->fps == 30 }).c_str());
+                rateLabel.setText (text, juce::dontSendNotification);
+                fullScreen->getFullScreen().getRateLabel().setText (text, juce::dontSendNotification);
+            }
+        }
+        else
+        {
+            stopRunning();
+        }
+
+        roller->poll (chaseCount);
+        advancePosition();
+    }
+    else
+    {
+        if (roller->locked)
+        {
+            takeLockedPosition();
+            takeoverSweep();
+            setStatus (runningStatus);
+            inputState = running;
+            startSweep();
+        }
+
+        roller->poll (-1);
+    }
+
+    refreshDisplay();
+}
+
+void ReceiverComponent::checkMidiInputs()
+{
+    if (tickCount < ticksBetweenMidiChecks)
+    {
+        ++tickCount;
+        return;
+    }
+
+    tickCount = 0;
+    const auto devices = listMidiInputs();
+
+    // A change is applied one check after it is seen, so that a device that
+    // is still appearing or going is listed once it has settled.
+    if (midiListStale)
+    {
+        rebuildMidiChoice (devices);
+        midiListStale = false;
+        return;
+    }
+
+    bool differs = devices.size() != settings.midiInputChoice.getNumItems();
+    for (int i = 0; ! differs && i < devices.size(); ++i)
+        differs = devices.getReference (i).name != settings.midiInputChoice.getItemText (i);
+
+    if (differs)
+    {
+        midiListChangeTime = TimeSource::millisecondCounter();
+        midiListStale = true;
+    }
+}
+
+void ReceiverComponent::takeLockedPosition()
+{
+    roller->lockedNow = false;
+    lockedFrameCount = roller->frameCount;
+    lockedPositionMs = roller->positionMs;
+    inputTimeMs = roller->positionMs;
+    lastAdvanceTime = TimeSource::millisecondCounter();
+    chaseCount = roller->lastCount;
+}
+
+void ReceiverComponent::stopRunning()
+{
+    setStatus (stoppedStatus);
+    inputState = stopped;
+    clearRateLabels();
+    releaseSweep();
+}
+
+void ReceiverComponent::clearRateLabels()
+{
+    rateLabel.setText ({}, juce::dontSendNotification);
+    fullScreen->getFullScreen().getRateLabel().setText ({}, juce::dontSendNotification);
+}
+
+void ReceiverComponent::advancePosition()
+{
+    // Unsigned 32-bit arithmetic carries the step across the counter's wrap.
+    const auto now = TimeSource::millisecondCounter();
+    const auto elapsed = now - (juce::uint32) lastAdvanceTime;
+    inputTimeMs += (int) elapsed;
+    lastAdvanceTime = now;
+}
+
+//==============================================================================
+void ReceiverComponent::setStatus (int s)
+{
+    status = s;
+    fullScreen->getFullScreen().setColourState (s);
+
+    if (juce::isPositiveAndBelow (s, (int) std::size (statusColours)))
+        clock.getLabel().setColour (juce::Label::textColourId, statusColours[s]);
+}
+
+void ReceiverComponent::refreshDisplay()
+{
+    const FrameRate rate { roller->fps, roller->dropFrame && roller->fps == 30 };
+    const bool shownRate = isShownRate (rate.fps);
+
+    // Computed in every clock mode: the engine's chase compares incoming
+    // frames with it. A frame without a real rate leaves the last count.
+    if (shownRate)
+        displayedCount = frameCountFromMilliseconds (inputTimeMs, rate);
+
+    juce::String text;
+
+    if (clockMode == (int) ClockMode::timecode)
+    {
+        if (! shownRate || displayedCount == shownCount)
+            return;
+
+        shownCount = displayedCount;
+        if (displayedCount < 0 || inputTimeMs > lastMillisecondOfDay)
+            return;
+
+        text = formatTimecode (splitFrameCount (displayedCount, rate.fps)).c_str();
+    }
+    else
+    {
+        if (std::llabs ((juce::int64) shownMs - inputTimeMs) < redrawStepMs)
+            return;
+
+        shownMs = inputTimeMs;
+        if (inputTimeMs < 0 || inputTimeMs > lastMillisecondOfDay)
+            return;
+
+        text = formatClock (inputTimeMs, (ClockMode) clockMode, rate).c_str();
+    }
+
+    clock.getLabel().setText (text, juce::dontSendNotification);
+    fullScreen->getFullScreen().getClock().getLabel().setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+void ReceiverComponent::takeoverSweep()
+{
+    if (board == nullptr || board->owner == nullptr)
+        return;
+
+    for (auto* routing : board->owner->getRoutingsComponent().routings)
+    {
+        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
+            continue;
+
+        auto* sender = routing->output;
+        if (sender->activePriority >= routing->priority)
+        {
+            sender->activePriority = routing->priority;
+            sender->syncToInput (inputTimeMs);
+        }
+    }
+}
+
+void ReceiverComponent::startSweep()
+{
+    if (board == nullptr || board->owner == nullptr)
+        return;
+
+    for (auto* routing : board->owner->getRoutingsComponent().routings)
+    {
+        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
+            continue;
+
+        routing->output->activateRouting (routing->priority);
+        routing->active = true;
+        routing->repaint();
+    }
+}
+
+void ReceiverComponent::releaseSweep()
+{
+    if (board == nullptr || board->owner == nullptr)
+        return;
+
+    for (auto* routing : board->owner->getRoutingsComponent().routings)
+    {
+        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
+            continue;
+
+        auto* sender = routing->output;
+        if (sender->activePriority >= routing->priority)
+        {
+            sender->activePriority = routing->priority;
+            sender->chooseActiveInput();
+            sender->queueTriggerEvent (0);
+        }
+        routing->active = false;
+        routing->repaint();
+    }
+}
+
+//==============================================================================
+void ReceiverComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (cardColour);
+    g.setColour (cardFaceColour);
+    g.fillRoundedRectangle (getLocalBounds().reduced (4).toFloat(), 10.0f);
+}
+
+void ReceiverComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    // The input bar and the settings panel share one left edge, so that the
+    // open panel hangs from the bar.
+    const auto barX = w / 2 - 135;
+    ltcButton.setBounds (barX, 25, 62, 35);
+    mtcButton.setBounds (barX + 63, 25, 62, 35);
+    artNetButton.setBounds (barX + 126, 25, 62, 35);
+    settingsButton.setBounds (barX + 189, 25, 61, 35);
+    settings.setBounds (barX, 60, 250, SettingsComponentReceiver::panelHeight);
+
+    clock.setBounds (w / 2 - 150, h / 2 - 25, 300, 50);
+    rateLabel.setBounds (w / 2 - 50, h / 2 + 25, 100, 20);
+    nameLabel.setBounds (50, h - 34, w - 100, 24);
+    fullScreenButton.setBounds (w - 45, h - 34, 25, 25);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "codecs/ltc/LtcReceiver.h"
+
+class ReceiverComponent;
+
+// The receiver module's input engine: it owns the decoders (as child
+// components, so that they find their module for their log records), takes
+// one frame per tick from the decoder of the current input and decides when
+// the incoming timecode has really started, jumped or stopped. It never
+// paints; everything runs on the message thread.
+class Roller : public juce::Component
+{
+public:
+    static constexpr int audioMode = 0;
+    static constexpr int midiMode = 1;
+    static constexpr int networkMode = 2;
+    static constexpr int noMode = 3;
+
+    Roller (ReceiverComponent& module, juce::AudioDeviceManager* devices);
+    ~Roller() override;
+
+    // One call per module tick. chaseCount is the frame count the module's
+    // running position stands at, or -1 while the module is not running.
+    void poll (int chaseCount);
+
+    // Connects the decoder of `mode` and disconnects the others; a mode
+    // outside 0-2 leaves no input.
+    void setInputMode (int mode);
+
+    // Good frames a pre-roll must count before a lock: 30 for 1.0 s.
+    int framesToLock() const noexcept { return preRoll * 100 / 33; }
+
+    juce::AudioDeviceManager* audioDevices = nullptr;
+    int lastCount = 0;
+    // Tenths of a second.
+    int preRoll = 10;
+    int afterRoll = 10;
+    int mismatchCount = 0;
+    // A lock, first or renewed, that the module has not yet taken.
+    bool lockedNow = false;
+    int goodFrames = 0;
+    bool arming = false;
+    bool locked = false;
+    LtcReceiver ltc;
+    int inputMode = noMode;
+    int fps = 24;
+    int previousFps = 0;
+    bool interrupted = false;
+    bool dropFrame = false;
+    bool fpsChanged = false;
+    int frameCount = 0;
+    int positionMs = 0;
+
+private:
+    bool takeFrame();
+    template <typename Decoder>
+    bool takeFrameFrom (Decoder& decoder);
+    template <typename Decoder>
+    void passLogRecords (Decoder& decoder);
+
+    std::uint32_t millisecondsSinceLastFrame() const noexcept;
+    bool rateIsShowable() const noexcept;
+    void showFrame();
+
+    void preRollFrame();
+    void chaseFrame (int chaseCount);
+    void watchSignal();
+    void watchPreRoll();
+    void abandonPreRoll();
+
+    ReceiverComponent& module;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Roller)
+};

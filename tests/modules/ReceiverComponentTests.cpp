@@ -1,0 +1,620 @@
+#include <gtest/gtest.h>
+
+#include "core/TimeSource.h"
+#include "displays/FullScreenWindow.h"
+#include "modules/ReceiverComponent.h"
+#include "modules/SenderComponent.h"
+#include "support/FakeAudioDeviceType.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+constexpr int frameMs = 40; // 25 fps
+const int tenOClock = frameCountOf ({ 10, 0, 0, 0 }, 25);
+const int oneHour = 25 * 3600;
+
+int positionOf (int count)
+{
+    return millisecondsOf (splitFrameCount (count, 25), fps25);
+}
+
+// What a mouse click does: a toggle flips first, then the listeners hear of it.
+void click (ReceiverComponent& r, juce::Button& b)
+{
+    if (b.getClickingTogglesState())
+        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+    r.buttonClicked (&b);
+}
+
+void edit (ReceiverComponent& r, juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    r.labelTextChanged (&label);
+}
+
+// A receiver on a real board with a real sender routed from it at priority
+// 0. Frames are published into the LTC decoder's fields exactly as its audio
+// thread publishes them, 40 ms apart on the test clock, and the module ticks
+// every millisecond in between.
+struct ReceiverTest : ::testing::Test
+{
+    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
+    TempFolder temp;
+    std::unique_ptr<TopComponent> top;
+    ReceiverComponent* receiver = nullptr;
+    SenderComponent* sender = nullptr;
+    Routing* routing = nullptr;
+
+    void SetUp() override
+    {
+        auto folders = temp.appFolders();
+        folders.createMissing();
+        top = std::make_unique<TopComponent> (folders);
+        top->setSize (1500, 800);
+
+        auto& board = top->getBoard();
+        auto r = std::make_unique<ReceiverComponent> (&board, board.audioDeviceManager, "Receiver 1");
+        r->initialize();
+        receiver = board.addReceiver (std::move (r))->getReceiver();
+        sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+        routing = board.connect (0, 0, 0);
+        ASSERT_NE (routing, nullptr);
+    }
+
+    void rebuild()
+    {
+        top.reset();
+        SetUp();
+    }
+
+    void publish (int count, int fps = 25)
+    {
+        auto& ltc = receiver->roller->ltc;
+        ltc.fps = fps;
+        ltc.dropFrame = false;
+        if (fps == 25)
+        {
+            ltc.frameCount = count;
+            ltc.positionMs = positionOf (count);
+        }
+        ltc.lastFrameTime = TimeSource::millisecondCounter();
+        ltc.newFrame = true;
+    }
+
+    void tick (int ms)
+    {
+        for (int i = 0; i < ms; ++i)
+        {
+            clock.advance (1);
+            receiver->timerCallback();
+        }
+    }
+
+    void frame (int count, int fps = 25)
+    {
+        publish (count, fps);
+        tick (frameMs);
+    }
+
+    // Frames first ... first + n - 1; returns the count after the last.
+    int frames (int first, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            frame (first + i);
+        return first + n;
+    }
+
+    // Locks with a 0.1 s pre-roll (four frames) and returns the next count.
+    int lockQuickly (int first)
+    {
+        edit (*receiver, receiver->settings.preRollValue, "0.1");
+        const auto next = frames (first, 4);
+        EXPECT_EQ (receiver->inputState, 2);
+        return next;
+    }
+
+    int statusColourState() { return receiver->getFullScreenWindow().getFullScreen().getColourState(); }
+    juce::Colour clockColour() { return receiver->clock.getLabel().findColour (juce::Label::textColourId); }
+};
+} // namespace
+
+TEST_F (ReceiverTest, PreRollCountsFramesThenLocksAndStartsTheSenders)
+{
+    struct Case
+    {
+        const char* preRollText;
+        int framesToCount;
+    };
+
+    // The first frame starts the pre-roll; every later frame counts one.
+    const Case cases[] = { { "1", 30 }, { "0.1", 3 }, { "10", 303 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.preRollText);
+        rebuild();
+        edit (*receiver, receiver->settings.preRollValue, c.preRollText);
+
+        frame (tenOClock);
+        EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus) << "from the first frame";
+        EXPECT_EQ (clockColour(), juce::Colour (0xffffff00)) << "yellow";
+        EXPECT_EQ (statusColourState(), FullScreen::preRollState);
+        EXPECT_EQ (receiver->inputTimeMs, positionOf (tenOClock));
+        EXPECT_EQ (receiver->clock.getLabel().getText(), "10:00:00.00");
+
+        const auto last = frames (tenOClock + 1, c.framesToCount - 1);
+        EXPECT_EQ (receiver->inputState, 1) << "one frame short of the lock";
+        EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus);
+        EXPECT_FALSE (sender->isRunning());
+
+        frame (last);
+        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+        EXPECT_EQ (statusColourState(), FullScreen::runningState);
+        EXPECT_EQ (receiver->lockedPositionMs, positionOf (last));
+        EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
+        EXPECT_TRUE (sender->isRunning());
+        EXPECT_EQ (sender->activePriority, 0);
+        EXPECT_EQ (sender->getLastInputTime(), positionOf (last));
+        EXPECT_TRUE (routing->active);
+    }
+}
+
+TEST_F (ReceiverTest, PreRollRestartsOnBadSteps)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> steps; // frame count steps after the first frame, 0 for a repeat
+        int expectedStatus;
+        bool expectedArming;
+    };
+
+    const Case cases[] = {
+        { "stepsOfOneToFourCount", { 1, 4, 2 }, ReceiverComponent::preRollStatus, true },
+        { "stepBackAbandons", { 1, -1 }, ReceiverComponent::stoppedStatus, false },
+        { "standingStillAbandons", { 1, 0 }, ReceiverComponent::stoppedStatus, false },
+        { "jumpOfFiveAbandons", { 1, 5 }, ReceiverComponent::stoppedStatus, false },
+        { "nextFrameStartsAgain", { 1, 5, 1 }, ReceiverComponent::preRollStatus, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rebuild();
+
+        int count = tenOClock;
+        frame (count);
+        for (auto step : c.steps)
+            frame (count += step);
+
+        EXPECT_EQ (receiver->status, c.expectedStatus);
+        EXPECT_EQ (receiver->roller->arming, c.expectedArming);
+        EXPECT_EQ (receiver->inputState, 1);
+        EXPECT_EQ (receiver->inputTimeMs, positionOf (count)) << "the last frame's position is shown either way";
+    }
+}
+
+TEST_F (ReceiverTest, FrameWithoutARealRateCountsButShowsNothing)
+{
+    edit (*receiver, receiver->settings.preRollValue, "0.1");
+
+    // The decoder measures a tiny rate on the first frame after silence and keeps its previous count.
+    receiver->roller->ltc.frameCount = tenOClock - 1;
+    frame (tenOClock - 1, 3);
+    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_TRUE (receiver->roller->arming);
+
+    frames (tenOClock, 3);
+    EXPECT_EQ (receiver->inputState, 2) << "three counted frames after the one without a rate";
+}
+
+TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
+{
+    lockQuickly (tenOClock);
+    const auto lastFrameAt = TimeSource::millisecondCounter() - frameMs;
+    const auto msSinceLastFrame = [&]
+    { return (int) (TimeSource::millisecondCounter() - lastFrameAt); };
+
+    tick (100 - msSinceLastFrame());
+    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_EQ (clockColour(), juce::Colour (0xff90ee90)) << "light green";
+    tick (1);
+    EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+    EXPECT_EQ (statusColourState(), FullScreen::interruptedState);
+    EXPECT_EQ (clockColour(), juce::Colour (0xffffa500)) << "orange";
+    EXPECT_TRUE (sender->isRunning());
+
+    tick (1000 - msSinceLastFrame());
+    EXPECT_EQ (receiver->inputState, 2) << "the after-roll (1.0 s) has not run out";
+    EXPECT_TRUE (sender->isRunning());
+
+    tick (2);
+    EXPECT_EQ (receiver->inputState, 1);
+    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_EQ (clockColour(), juce::Colour (0xffadd8e6)) << "light blue";
+    EXPECT_EQ (receiver->rateLabel.getText(), "");
+    EXPECT_FALSE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_FALSE (routing->active);
+}
+
+TEST_F (ReceiverTest, SignalBackWithinTheAfterRollRunsOn)
+{
+    auto next = lockQuickly (tenOClock);
+    const auto positionBefore = receiver->inputTimeMs;
+
+    // 200 ms without frames; the source runs on meanwhile.
+    tick (200 - frameMs);
+    EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+    next += 200 / frameMs - 1;
+
+    frames (next, 3);
+    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (receiver->roller->mismatchCount, 0) << "the position ran on through the gap";
+    EXPECT_EQ (receiver->inputTimeMs, positionBefore + 200 - frameMs + 3 * frameMs);
+}
+
+TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
+{
+    edit (*receiver, receiver->settings.preRollValue, "1");
+    auto next = frames (tenOClock, 31);
+    ASSERT_EQ (receiver->inputState, 2);
+    next = frames (next, 10);
+    const auto syncedTo = sender->getLastInputTime();
+    const auto runningPosition = receiver->inputTimeMs;
+
+    next += oneHour;
+    next = frames (next, 3);
+    EXPECT_EQ (receiver->roller->mismatchCount, 3);
+    EXPECT_FALSE (receiver->roller->arming) << "three disagreeing frames are ignored";
+
+    next = frames (next, 1 + 29);
+    EXPECT_TRUE (receiver->roller->arming);
+    EXPECT_EQ (receiver->inputTimeMs, runningPosition + 33 * frameMs) << "runs on through the jump until confirmed";
+    EXPECT_EQ (sender->getLastInputTime(), syncedTo);
+    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+
+    frame (next);
+    EXPECT_EQ (receiver->lockedPositionMs, positionOf (next));
+    EXPECT_EQ (sender->getLastInputTime(), positionOf (next));
+    EXPECT_TRUE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_EQ (receiver->inputState, 2);
+
+    frames (next + 1, 5);
+    EXPECT_EQ (receiver->roller->mismatchCount, 0) << "chasing the new position";
+}
+
+TEST_F (ReceiverTest, LapsedRelockKeepsTheRunningPosition)
+{
+    auto next = lockQuickly (tenOClock);
+    next = frames (next, 3);
+    const auto syncedTo = sender->getLastInputTime();
+
+    // Four frames an hour away start a re-lock, then the signal stops.
+    frames (next + oneHour, 4);
+    ASSERT_TRUE (receiver->roller->arming);
+    const auto runningPosition = receiver->inputTimeMs;
+
+    tick (150);
+    EXPECT_FALSE (receiver->roller->arming);
+    EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+    EXPECT_EQ (receiver->inputTimeMs, runningPosition + 150) << "not the unconfirmed frame's position";
+    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (sender->getLastInputTime(), syncedTo);
+}
+
+TEST_F (ReceiverTest, ChaseToleratesTwoFramesOfWobble)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> offsets; // frame count offset of each frame from the running position
+        int expectedMismatches;
+        int clockModeId = 1;
+    };
+
+    const Case cases[] = {
+        { "alternatingTwo", { 2, -2, 2, -2, 2, -2 }, 0 },
+        { "twoAhead", { 2, 2, 2, 2, 2, 2 }, 0 },
+        { "threeAhead", { 3, 3 }, 2 },
+        { "oneWrongFrameForgotten", { 3, 0 }, 0 },
+        { "chasesWhileShowingMilliseconds", { 0, 1, 0, -1, 0, 0, 0, 0 }, 0, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rebuild();
+        receiver->settings.clockModeChoice.setSelectedId (c.clockModeId, juce::sendNotificationSync);
+
+        auto next = lockQuickly (tenOClock);
+        next = frames (next, 3);
+        const auto syncedTo = sender->getLastInputTime();
+
+        for (auto offset : c.offsets)
+            frame (next++ + offset);
+
+        EXPECT_EQ (receiver->roller->mismatchCount, c.expectedMismatches);
+        EXPECT_FALSE (receiver->roller->arming);
+        EXPECT_EQ (sender->getLastInputTime(), syncedTo);
+    }
+}
+
+TEST_F (ReceiverTest, RollValuesAreReadAsSeconds)
+{
+    struct Case
+    {
+        const char* text;
+        int expectedTenths;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { "2.55", 25, "2.5" },
+        { "0.05", 25, "2.5" },
+        { "11", 25, "2.5" },
+        { "abc", 25, "2.5" },
+        { "0.0995", 25, "2.5" }, // above 0.099 but under a tenth
+        { "0.1", 1, "0.1" },
+        { "10", 100, "10" },
+        { " 3 s", 30, "3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        edit (*receiver, receiver->settings.preRollValue, c.text);
+        EXPECT_EQ (receiver->preRoll, c.expectedTenths);
+        EXPECT_EQ (receiver->roller->preRoll, c.expectedTenths);
+        EXPECT_EQ (receiver->settings.preRollValue.getText(), c.shown);
+    }
+
+    edit (*receiver, receiver->settings.postRollValue, "0.5");
+    EXPECT_EQ (receiver->afterRoll, 5);
+    EXPECT_EQ (receiver->roller->afterRoll, 5);
+    EXPECT_EQ (receiver->settings.postRollValue.getText(), "0.5");
+    EXPECT_EQ (receiver->preRoll, 30);
+}
+
+TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
+{
+    auto next = lockQuickly (tenOClock);
+    ASSERT_TRUE (sender->isRunning());
+
+    click (*receiver, receiver->ltcButton);
+    tick (1);
+    EXPECT_EQ (receiver->inputState, 1);
+    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_EQ (receiver->inputMode, Roller::noMode);
+    EXPECT_FALSE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_FALSE (routing->active);
+
+    // The decoder is no longer read, so what it still publishes starts nothing.
+    frames (next, 10);
+    tick (2000);
+    EXPECT_EQ (receiver->inputState, 1);
+    EXPECT_FALSE (sender->isRunning());
+}
+
+TEST_F (ReceiverTest, InputTogglesAreExclusiveAndShowTheirRow)
+{
+    auto& s = receiver->settings;
+    struct Case
+    {
+        juce::Button& toggle;
+        int expectedMode;
+        juce::Component* shownRow;
+    };
+
+    const Case cases[] = {
+        { receiver->mtcButton, Roller::midiMode, &s.midiInputChoice },
+        { receiver->artNetButton, Roller::networkMode, &s.interfaceChoice },
+        { receiver->ltcButton, Roller::audioMode, &s.audioChannelChoice },
+        { receiver->ltcButton, Roller::noMode, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expectedMode);
+        click (*receiver, c.toggle);
+        EXPECT_EQ (receiver->inputMode, c.expectedMode);
+        EXPECT_EQ (receiver->roller->inputMode, c.expectedMode);
+
+        int toggledOn = 0;
+        for (auto* t : { &receiver->ltcButton, &receiver->mtcButton, &receiver->artNetButton })
+            toggledOn += t->getToggleState() ? 1 : 0;
+        EXPECT_EQ (toggledOn, c.shownRow != nullptr ? 1 : 0);
+
+        for (auto* row : std::initializer_list<juce::Component*> { &s.midiInputChoice, &s.interfaceChoice, &s.audioChannelChoice })
+            EXPECT_EQ (row->isVisible(), row == c.shownRow);
+        EXPECT_TRUE (s.clockModeChoice.isVisible());
+    }
+}
+
+TEST_F (ReceiverTest, SettingsPanelReplacesTheClockWhileOpen)
+{
+    click (*receiver, receiver->settingsButton);
+    EXPECT_TRUE (receiver->settings.isVisible());
+    EXPECT_FALSE (receiver->clock.isVisible());
+    EXPECT_FALSE (receiver->rateLabel.isVisible());
+    EXPECT_EQ (receiver->ltcButton.findColour (juce::TextButton::buttonOnColourId), juce::Colours::lightblue);
+    EXPECT_TRUE (receiver->ltcButton.isConnectedOnBottom());
+    EXPECT_TRUE (receiver->settingsButton.isConnectedOnBottom());
+
+    click (*receiver, receiver->settingsButton);
+    EXPECT_FALSE (receiver->settings.isVisible());
+    EXPECT_TRUE (receiver->clock.isVisible());
+    EXPECT_EQ (receiver->ltcButton.findColour (juce::TextButton::buttonOnColourId), juce::Colours::lightgreen);
+    EXPECT_FALSE (receiver->ltcButton.isConnectedOnBottom());
+}
+
+TEST_F (ReceiverTest, ClockModesAndTheirRedrawSteps)
+{
+    auto& modeChoice = receiver->settings.clockModeChoice;
+    const auto text = [&]
+    { return receiver->clock.getLabel().getText(); };
+
+    lockQuickly (tenOClock);
+    // Frame .03 was taken 38 ms ago: the running position rounds to the next frame.
+    EXPECT_EQ (text(), "10:00:00.04");
+
+    modeChoice.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (receiver->clockMode, 2);
+    const auto shown = text();
+    EXPECT_TRUE (shown.startsWith ("10:00:00.1")) << shown;
+    EXPECT_EQ (receiver->getFullScreenWindow().getFullScreen().getClock().getLabel().getText(), shown);
+
+    tick (25);
+    EXPECT_EQ (text(), shown) << "less than 26 ms on";
+    tick (1);
+    EXPECT_NE (text(), shown);
+
+    modeChoice.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (text(), "10:00:00.05") << "switching back writes the timecode form at once";
+}
+
+TEST_F (ReceiverTest, RenamingCarriesTheRoutings)
+{
+    edit (*receiver, receiver->nameLabel, "Stage LTC");
+    EXPECT_EQ (receiver->name, "Stage LTC");
+    EXPECT_EQ (routing->inputName, "Stage LTC");
+    EXPECT_EQ (receiver->getFullScreenWindow().getName(), "Stage LTC");
+    EXPECT_EQ (receiver->getFullScreenWindow().getFullScreen().getNameLabel().getText(), "Stage LTC");
+    EXPECT_EQ (top->getBoard().inputCards[0]->getInputName(), "Stage LTC");
+}
+
+TEST_F (ReceiverTest, AudioChannelsFollowTheDevice)
+{
+    auto& devices = top->getAudioDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray { "Fake In" }, juce::StringArray { "Fake Out" }));
+    devices.setCurrentAudioDeviceType ("Fake", true);
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    receiver->changeListenerCallback (&devices);
+
+    auto& choice = receiver->settings.audioChannelChoice;
+    ASSERT_EQ (choice.getNumItems(), 2);
+    EXPECT_EQ (choice.getItemText (1), "In 2");
+    EXPECT_EQ (choice.getItemId (1), 2);
+    EXPECT_EQ (choice.getText(), "In 1") << "the decoder's channel";
+
+    EXPECT_TRUE (receiver->selectAudioChannel ("In 2"));
+    EXPECT_EQ (receiver->roller->ltc.inputChannel.load(), 1);
+    EXPECT_FALSE (receiver->selectAudioChannel ("In 9"));
+    EXPECT_EQ (choice.getText(), "In 2");
+
+    receiver->changeListenerCallback (&devices);
+    EXPECT_EQ (choice.getText(), "In 2") << "a device change keeps the chosen channel";
+    EXPECT_EQ (receiver->roller->ltc.inputChannel.load(), 1);
+}
+
+TEST_F (ReceiverTest, MidiInputListIsRebuiltOneCheckAfterAChange)
+{
+    juce::Array<juce::MidiDeviceInfo> devices;
+    devices.add (juce::MidiDeviceInfo ("Desk MTC", "desk"));
+    receiver->listMidiInputs = [&]
+    { return devices; };
+    auto& choice = receiver->settings.midiInputChoice;
+
+    EXPECT_EQ (choice.getTextWhenNothingSelected(), "No inputs available");
+    tick (251);
+    EXPECT_TRUE (receiver->midiListStale);
+    EXPECT_EQ (choice.getNumItems(), 0);
+    tick (251);
+    EXPECT_FALSE (receiver->midiListStale);
+    ASSERT_EQ (choice.getNumItems(), 1);
+    EXPECT_EQ (choice.getTextWhenNothingSelected(), "Select input");
+    EXPECT_TRUE (receiver->selectMidiInput ("Desk MTC"));
+
+    devices.insert (0, juce::MidiDeviceInfo ("Other", "other"));
+    tick (2 * 251);
+    ASSERT_EQ (choice.getNumItems(), 2);
+    EXPECT_EQ (choice.getItemText (0), "Other");
+    EXPECT_EQ (choice.getText(), "Desk MTC") << "the chosen input stays chosen";
+}
+
+namespace
+{
+struct CapturingLogger : juce::Logger
+{
+    CapturingLogger() { juce::Logger::setCurrentLogger (this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    juce::StringArray lines;
+};
+
+std::unique_ptr<juce::XmlElement> firstLeftBlock (const juce::String& document)
+{
+    auto root = juce::parseXML (document);
+    if (root == nullptr || root->getChildByName ("leftBlock") == nullptr)
+        return nullptr;
+    return std::make_unique<juce::XmlElement> (*root->getChildByName ("leftBlock"));
+}
+} // namespace
+
+TEST_F (ReceiverTest, AddBarCreatesAnInitialisedReceiver)
+{
+    CapturingLogger log;
+    auto& board = top->getBoard();
+    board.buttonClicked (&board.addBar.receiverButton);
+
+    ASSERT_EQ (board.inputCards.size(), 2);
+    auto* added = board.inputCards[1]->getReceiver();
+    ASSERT_NE (added, nullptr);
+    EXPECT_EQ (added->name, "Receiver 2");
+    EXPECT_TRUE (added->isTimerRunning());
+    EXPECT_TRUE (added->ltcButton.getToggleState());
+    EXPECT_EQ (added->settings.preRollValue.getText(), "1");
+    EXPECT_TRUE (log.lines.contains ("Creating Receiver 01a"));
+}
+
+TEST_F (ReceiverTest, DocumentKeepsTheSettings)
+{
+    click (*receiver, receiver->artNetButton);
+    edit (*receiver, receiver->settings.preRollValue, "2.5");
+    edit (*receiver, receiver->settings.postRollValue, "0.5");
+    top->saveFile();
+    const auto saved = firstLeftBlock (top->serialiseWorkspace());
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("Mode"), "0");
+    EXPECT_EQ (saved->getStringAttribute ("inputMode"), "2");
+    EXPECT_EQ (saved->getStringAttribute ("preRoll"), "25");
+    EXPECT_EQ (saved->getStringAttribute ("afterRoll"), "5");
+    EXPECT_EQ (saved->getStringAttribute ("ip"), receiver->interfaceText);
+
+    CapturingLogger log;
+    top->loadFile (juce::File (top->getLastFile()));
+    EXPECT_TRUE (log.lines.contains ("Creating Receiver 01b"));
+    ASSERT_EQ (top->getBoard().inputCards.size(), 1);
+    auto* loaded = top->getBoard().inputCards[0]->getReceiver();
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->inputMode, Roller::networkMode);
+    EXPECT_TRUE (loaded->artNetButton.getToggleState());
+    EXPECT_FALSE (loaded->ltcButton.getToggleState());
+    EXPECT_EQ (loaded->roller->preRoll, 25);
+    EXPECT_EQ (loaded->roller->afterRoll, 5);
+
+    const auto reloaded = firstLeftBlock (top->serialiseWorkspace());
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_TRUE (reloaded->isEquivalentTo (saved.get(), false)) << reloaded->toString();
+}
+
+TEST_F (ReceiverTest, DocumentWithoutRollsFallsBackToOneSecond)
+{
+    const auto file = temp.child ("bare.orvmv");
+    file.replaceWithText ("<?xml version=\"1.0\"?><Config><leftBlock Name=\"Desk\"/></Config>");
+    top->loadFile (file);
+
+    ASSERT_EQ (top->getBoard().inputCards.size(), 1);
+    auto* loaded = top->getBoard().inputCards[0]->getReceiver();
+    ASSERT_NE (loaded, nullptr) << "a leftBlock without Mode is a receiver";
+    EXPECT_EQ (loaded->name, "Desk");
+    EXPECT_EQ (loaded->inputMode, Roller::audioMode);
+    EXPECT_EQ (loaded->roller->preRoll, 10);
+    EXPECT_EQ (loaded->roller->afterRoll, 10);
+}

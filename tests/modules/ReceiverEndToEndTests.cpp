@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+#include "codecs/ltc/LtcSender.h"
+#include "core/TimeSource.h"
+#include "modules/ReceiverComponent.h"
+#include "modules/SenderComponent.h"
+#include "support/SpawnedProcess.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+int positionOfFrame (int count)
+{
+    return millisecondsOf (splitFrameCount (count, 25), fps25);
+}
+
+// A JACK server of the test's own on the dummy driver: it needs no sound
+// card, and under its own name nothing else on the machine reaches it. The
+// name is exported before any JACK client of this process opens.
+class JackServer
+{
+public:
+    JackServer()
+        : name ("mirevo-recv-e2e-" + std::to_string (::getpid()))
+    {
+        ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        process = std::make_unique<SpawnedProcess> (std::vector<std::string> { "/usr/bin/jackd", "-n", name, "-S", "-d", "dummy", "-r", "48000", "-p", "256" });
+    }
+
+    ~JackServer()
+    {
+        // A terminated jackd removes its shared-memory files; a killed one
+        // would leave them. The process object kills whatever is left.
+        if (process->started())
+        {
+            ::kill (process->getPid(), SIGTERM);
+            process->waitForExit (5000);
+        }
+        process.reset();
+        ::unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    bool waitUntilReady (int timeoutMs) const
+    {
+        const auto deadline = TimeSource::millisecondCounter() + (juce::uint32) timeoutMs;
+        while (TimeSource::millisecondCounter() < deadline)
+        {
+            if (runCommand ("jack_lsp 2>/dev/null").output.find ("system:capture_1") != std::string::npos)
+                return true;
+            juce::Thread::sleep (50);
+        }
+        return false;
+    }
+
+    // The port of this process's client whose name ends in `suffix` (the
+    // server may have numbered the client's name).
+    static std::string ownPort (const std::string& suffix)
+    {
+        std::istringstream ports (runCommand ("jack_lsp 2>/dev/null").output);
+        for (std::string port; std::getline (ports, port);)
+            if (port.rfind ("system:", 0) != 0 && port.size() > suffix.size() && port.compare (port.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return port;
+        return {};
+    }
+
+    std::string name;
+    std::unique_ptr<SpawnedProcess> process;
+};
+
+// Runs the message loop (timers, the decoders' posted frames, device
+// notifications) until the condition holds; false after the timeout.
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = TimeSource::millisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (TimeSource::millisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+int countRows (const EventLog& log, const juce::String& source)
+{
+    int rows = 0;
+    for (auto* row : log.getFullTable().getChildIterator())
+        rows += row->getStringAttribute ("Source") == source && row->getStringAttribute ("Type") == "SMPTE LTC" ? 1 : 0;
+    return rows;
+}
+
+// LTC rendered by an LtcSender on the JACK device, looped from its output
+// port back to its input port, drives a receiver and the sender routed from it.
+void runLtcLoop()
+{
+    JackServer jack;
+    ASSERT_TRUE (jack.process->started()) << "jackd could not be started";
+    ASSERT_TRUE (jack.waitUntilReady (15000)) << "jackd did not list its ports";
+
+    // Declared so that the workspace (which closes the device) goes first and
+    // the source, still a callback until then, after it.
+    TempFolder temp;
+    LtcSender source;
+    auto folders = temp.appFolders();
+    folders.createMissing();
+    auto top = std::make_unique<TopComponent> (folders);
+
+    auto& devices = top->getAudioDeviceManager();
+    devices.setCurrentAudioDeviceType ("JACK", true);
+    auto setup = devices.getAudioDeviceSetup();
+    setup.useDefaultInputChannels = false;
+    setup.useDefaultOutputChannels = false;
+    setup.inputChannels.clear();
+    setup.inputChannels.setBit (0);
+    setup.outputChannels.clear();
+    setup.outputChannels.setBit (0);
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
+
+    auto& board = top->getBoard();
+    auto r = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1");
+    r->initialize();
+    auto* receiver = board.addReceiver (std::move (r))->getReceiver();
+    auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+    auto* routing = board.connect (0, 0, 0);
+    ASSERT_NE (routing, nullptr);
+
+    const auto ten = frameCountOf ({ 10, 0, 0, 0 }, 25);
+    const auto labelsStartAt = TimeSource::wallClockMs() + 300;
+    source.fps = 25;
+    source.outputChannel = 0;
+    source.startTimeMs = labelsStartAt;
+    source.frameCounter = ten;
+    source.resync = true;
+    source.running = true;
+    devices.addAudioCallback (&source);
+
+    const auto out = JackServer::ownPort (":out_1");
+    const auto in = JackServer::ownPort (":in_1");
+    ASSERT_FALSE (out.empty());
+    ASSERT_FALSE (in.empty());
+    ASSERT_EQ (runCommand ("jack_connect '" + out + "' '" + in + "'").exitCode, 0);
+
+    // Where the source's labels stand now, in ms since midnight.
+    const auto labelPosition = [&]
+    { return (int) (positionOfFrame (ten) + (TimeSource::wallClockMs() - labelsStartAt)); };
+
+    ASSERT_TRUE (runUntil ([&]
+                           { return receiver->inputState == 2; },
+                           10000))
+        << "no lock; status " << receiver->status;
+    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_GE (receiver->settings.audioChannelChoice.getNumItems(), 1);
+
+    // A frame is decoded when it has ended, a buffer after it was rendered:
+    // the running position trails the labels by about 45 ms.
+    EXPECT_NEAR (receiver->inputTimeMs, labelPosition(), 250);
+    EXPECT_TRUE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_TRUE (routing->active);
+    EXPECT_EQ (sender->getLastInputTime(), receiver->lockedPositionMs);
+    EXPECT_GE (receiver->lockedPositionMs, positionOfFrame (ten));
+
+    // It keeps following for two seconds.
+    const auto heldSince = TimeSource::millisecondCounter();
+    runUntil ([&]
+              { return TimeSource::millisecondCounter() - heldSince >= 2000; },
+              5000);
+    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_NEAR (receiver->inputTimeMs, labelPosition(), 250);
+    EXPECT_NEAR (receiver->roller->positionMs, labelPosition(), 250);
+    EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
+    EXPECT_EQ (sender->getLastInputTime(), receiver->lockedPositionMs) << "the sender holds the last lock's position";
+    EXPECT_TRUE (sender->isRunning());
+    EXPECT_GT (countRows (top->getEventLog(), "Receiver 1"), 40) << "decoded frames reach the event log";
+
+    // The source falls silent: interrupted at once, stopped after the after-roll.
+    source.running = false;
+    const auto silentSince = TimeSource::millisecondCounter();
+    EXPECT_TRUE (runUntil ([&]
+                           { return receiver->status == ReceiverComponent::interruptedStatus; },
+                           1000));
+    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_TRUE (sender->isRunning());
+
+    ASSERT_TRUE (runUntil ([&]
+                           { return receiver->inputState == 1; },
+                           5000));
+    const auto stoppedAfter = (int) (TimeSource::millisecondCounter() - silentSince);
+    EXPECT_GE (stoppedAfter, 900);
+    EXPECT_LE (stoppedAfter, 3000);
+    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_FALSE (sender->isRunning());
+    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_FALSE (routing->active);
+
+    devices.removeAudioCallback (&source);
+}
+
+// JACK keeps a registry of its servers in /dev/shm with room for eight, and
+// a server killed rather than stopped keeps its entry for good: on a shared
+// machine the registry fills up. Where it can, the test therefore runs again
+// in a process of its own with a private /dev/shm.
+constexpr const char* privateShmMarker = "MIREVO_TEST_PRIVATE_SHM";
+
+bool canUsePrivateShm()
+{
+    return runCommand ("unshare -m --propagation private true 2>/dev/null").exitCode == 0;
+}
+} // namespace
+
+TEST (ReceiverEndToEnd, LtcThroughJackLocksDrivesTheSenderAndStopsAfterTheAfterRoll)
+{
+    if (std::getenv (privateShmMarker) != nullptr || ! canUsePrivateShm())
+    {
+        runLtcLoop();
+        return;
+    }
+
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto filter = std::string (test->test_suite_name()) + "." + test->name();
+    const auto result = runCommand ("unshare -m --propagation private sh -c 'mount -t tmpfs -o size=512m tmpfs /dev/shm && " + std::string (privateShmMarker) + "=1 exec \"" + self + "\" --gtest_filter=" + filter + "' 2>&1");
+
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_NE (result.output.find ("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+}
