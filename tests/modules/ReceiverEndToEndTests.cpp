@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
-#include <unistd.h>
 
 #include "codecs/ltc/LtcSender.h"
 #include "core/TimeSource.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
-#include "support/SpawnedProcess.h"
+#include "support/JackServer.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -20,59 +17,6 @@ int positionOfFrame (int count)
 {
     return millisecondsOf (splitFrameCount (count, 25), fps25);
 }
-
-// A JACK server of the test's own on the dummy driver: it needs no sound
-// card, and under its own name nothing else on the machine reaches it. The
-// name is exported before any JACK client of this process opens.
-class JackServer
-{
-public:
-    JackServer()
-        : name ("mirevo-recv-e2e-" + std::to_string (::getpid()))
-    {
-        ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        process = std::make_unique<SpawnedProcess> (std::vector<std::string> { "/usr/bin/jackd", "-n", name, "-S", "-d", "dummy", "-r", "48000", "-p", "256" });
-    }
-
-    ~JackServer()
-    {
-        // A terminated jackd removes its shared-memory files; a killed one
-        // would leave them. The process object kills whatever is left.
-        if (process->started())
-        {
-            ::kill (process->getPid(), SIGTERM);
-            process->waitForExit (5000);
-        }
-        process.reset();
-        ::unsetenv ("JACK_DEFAULT_SERVER");
-    }
-
-    bool waitUntilReady (int timeoutMs) const
-    {
-        const auto deadline = TimeSource::millisecondCounter() + (juce::uint32) timeoutMs;
-        while (TimeSource::millisecondCounter() < deadline)
-        {
-            if (runCommand ("jack_lsp 2>/dev/null").output.find ("system:capture_1") != std::string::npos)
-                return true;
-            juce::Thread::sleep (50);
-        }
-        return false;
-    }
-
-    // The port of this process's client whose name ends in `suffix` (the
-    // server may have numbered the client's name).
-    static std::string ownPort (const std::string& suffix)
-    {
-        std::istringstream ports (runCommand ("jack_lsp 2>/dev/null").output);
-        for (std::string port; std::getline (ports, port);)
-            if (port.rfind ("system:", 0) != 0 && port.size() > suffix.size() && port.compare (port.size() - suffix.size(), suffix.size(), suffix) == 0)
-                return port;
-        return {};
-    }
-
-    std::string name;
-    std::unique_ptr<SpawnedProcess> process;
-};
 
 // Runs the message loop (timers, the decoders' posted frames, device
 // notifications) until the condition holds; false after the timeout.
@@ -101,8 +45,7 @@ int countRows (const EventLog& log, const juce::String& source)
 void runLtcLoop()
 {
     JackServer jack;
-    ASSERT_TRUE (jack.process->started()) << "jackd could not be started";
-    ASSERT_TRUE (jack.waitUntilReady (15000)) << "jackd did not list its ports";
+    ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
 
     // Declared so that the workspace (which closes the device) goes first and
     // the source, still a callback until then, after it.
@@ -144,8 +87,8 @@ void runLtcLoop()
     source.running = true;
     devices.addAudioCallback (&source);
 
-    const auto out = JackServer::ownPort (":out_1");
-    const auto in = JackServer::ownPort (":in_1");
+    const auto out = jack.findClientPort (":out_1");
+    const auto in = jack.findClientPort (":in_1");
     ASSERT_FALSE (out.empty());
     ASSERT_FALSE (in.empty());
     ASSERT_EQ (runCommand ("jack_connect '" + out + "' '" + in + "'").exitCode, 0);
@@ -207,31 +150,9 @@ void runLtcLoop()
     devices.removeAudioCallback (&source);
 }
 
-// JACK keeps a registry of its servers in /dev/shm with room for eight, and
-// a server killed rather than stopped keeps its entry for good: on a shared
-// machine the registry fills up. Where it can, the test therefore runs again
-// in a process of its own with a private /dev/shm.
-constexpr const char* privateShmMarker = "MIREVO_TEST_PRIVATE_SHM";
-
-bool canUsePrivateShm()
-{
-    return runCommand ("unshare -m --propagation private true 2>/dev/null").exitCode == 0;
-}
 } // namespace
 
 TEST (ReceiverEndToEnd, LtcThroughJackLocksDrivesTheSenderAndStopsAfterTheAfterRoll)
 {
-    if (std::getenv (privateShmMarker) != nullptr || ! canUsePrivateShm())
-    {
-        runLtcLoop();
-        return;
-    }
-
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-    const auto filter = std::string (test->test_suite_name()) + "." + test->name();
-    const auto result = runCommand ("unshare -m --propagation private sh -c 'mount -t tmpfs -o size=512m tmpfs /dev/shm && " + std::string (privateShmMarker) + "=1 exec \"" + self + "\" --gtest_filter=" + filter + "' 2>&1");
-
-    EXPECT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_NE (result.output.find ("[  PASSED  ] 1 test"), std::string::npos) << result.output;
+    runLtcLoop();
 }

@@ -3,8 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,16 +35,30 @@ SpawnedProcess::SpawnedProcess (const std::vector<std::string>& argv, const std:
         envp.push_back (const_cast<char*> (e.c_str()));
     envp.push_back (nullptr);
 
-    posix_spawnattr_t attr;
-    posix_spawnattr_init (&attr);
-    posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup (&attr, 0);
+    // Only async-signal-safe calls between fork and exec: other threads run here.
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::setpgid (0, 0);
+        // Dies with the test process, even when that one is killed or aborts.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        // Never holds the test runner's output pipe open after the test has gone.
+        const int devNull = ::open ("/dev/null", O_RDWR);
+        if (devNull >= 0)
+        {
+            ::dup2 (devNull, 0);
+            ::dup2 (devNull, 1);
+            ::dup2 (devNull, 2);
+        }
+        ::execve (args[0], args.data(), envp.data());
+        ::_exit (127);
+    }
 
-    pid_t child = -1;
-    if (posix_spawn (&child, args[0], nullptr, &attr, args.data(), envp.data()) == 0)
+    if (child > 0)
+    {
+        ::setpgid (child, child);
         pid = child;
-
-    posix_spawnattr_destroy (&attr);
+    }
 }
 
 SpawnedProcess::~SpawnedProcess()
