@@ -90,6 +90,7 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     title = "Mirevo";
     lastFile = {};
     sidebarVisible = true;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     juce::Logger::writeToLog ("func_101");
 
     auto chevronRight = makeChevron (true);
@@ -129,6 +130,10 @@ TopComponent::~TopComponent()
     writeAudioConfiguration();
     audioDeviceManager.closeAudioDevice();
     sidebarToggle.removeListener (this);
+
+    // The default look and feel must not outlive the object that provides it.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void TopComponent::readSettings()

@@ -4,6 +4,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/AppFolders.h"
+#include "displays/IosLookAndFeel.h"
 #include "log/EventLog.h"
 #include "log/LogComponent.h"
 #include "log/LogWindow.h"
@@ -97,6 +98,7 @@ private:
 
     AppFolders folders;
 
+    IosLookAndFeel lookAndFeel;
     juce::AudioDeviceManager audioDeviceManager;
     juce::Viewport boardViewport;
     juce::Viewport routingViewport;
