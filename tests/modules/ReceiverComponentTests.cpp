@@ -408,6 +408,11 @@ TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
 
 TEST_F (ReceiverTest, InputTogglesAreExclusiveAndShowTheirRow)
 {
+    // The network input opens a socket on port 6454: in a namespace of the
+    // test's own where one can be made, so that it shares no traffic.
+    NetworkNamespace ns;
+    NetworkNamespace::Scope inside (ns);
+
     auto& s = receiver->settings;
     struct Case
     {
@@ -580,7 +585,11 @@ TEST_F (ReceiverTest, AddBarCreatesAnInitialisedReceiver)
 
 TEST_F (ReceiverTest, DocumentKeepsTheSettings)
 {
+    NetworkNamespace ns;
+    NetworkNamespace::Scope inside (ns);
+
     click (*receiver, receiver->artNetButton);
+    ASSERT_TRUE (receiver->selectInterface ("All / Receive broadcast"));
     edit (*receiver, receiver->settings.preRollValue, "2.5");
     edit (*receiver, receiver->settings.postRollValue, "0.5");
     top->saveFile();
@@ -590,7 +599,7 @@ TEST_F (ReceiverTest, DocumentKeepsTheSettings)
     EXPECT_EQ (saved->getStringAttribute ("inputMode"), "2");
     EXPECT_EQ (saved->getStringAttribute ("preRoll"), "25");
     EXPECT_EQ (saved->getStringAttribute ("afterRoll"), "5");
-    EXPECT_EQ (saved->getStringAttribute ("ip"), receiver->interfaceText);
+    EXPECT_EQ (saved->getStringAttribute ("ip"), "All / Receive broadcast");
 
     CapturingLogger log;
     top->loadFile (juce::File (top->getLastFile()));
@@ -599,6 +608,8 @@ TEST_F (ReceiverTest, DocumentKeepsTheSettings)
     auto* loaded = top->getBoard().inputCards[0]->getReceiver();
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->inputMode, Roller::networkMode);
+    EXPECT_EQ (loaded->roller->artNet.interfaceAddress, "All / Receive broadcast");
+    EXPECT_TRUE (loaded->roller->artNet.isListening()) << "listening on the saved interface";
     EXPECT_TRUE (loaded->artNetButton.getToggleState());
     EXPECT_FALSE (loaded->ltcButton.getToggleState());
     EXPECT_EQ (loaded->roller->preRoll, 25);
