@@ -312,7 +312,7 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     // and the reading of the two counters. The bound is two frames (80 ms)
     // because the position taken at the lock stays with the output from then
     // on, and on a loaded machine the message thread may run that one tick
-    // tens of milliseconds late; a label out by two frames or more fails.
+    // tens of milliseconds late; a label more than two frames out fails.
     constexpr double boundMs = 2 * 40.0;
     double worst = 0;
     for (const auto& f : frames)
