@@ -230,8 +230,20 @@ void ReceiverComponent::buildControls()
         refreshDisplay();
     };
 
+    settings.midiInputChoice.onChange = [this]
+    {
+        if (inputMode == Roller::midiMode)
+            roller->mtc.attachInput (settings.midiInputChoice.getSelectedItemIndex());
+    };
+
     settings.interfaceChoice.onChange = [this]
-    { interfaceText = settings.interfaceChoice.getText(); };
+    {
+        interfaceText = settings.interfaceChoice.getText();
+        roller->artNet.interfaceAddress = interfaceText;
+
+        if (inputMode == Roller::networkMode)
+            roller->artNet.listen (true);
+    };
 
     addChildComponent (settings);
 }
@@ -355,13 +367,27 @@ void ReceiverComponent::chooseInput (int mode)
         if (toggle != toggleOf (mode))
             toggle->setToggleState (false, juce::dontSendNotification);
 
+    const bool wasMidi = inputMode == Roller::midiMode;
     inputMode = mode;
     roller->setInputMode (mode);
     settings.showInputRow (mode);
+
+    // The MIDI input is held only while it is the input, so that its thread
+    // does not keep feeding a decoder nobody reads; coming back attaches the
+    // device still chosen.
+    const auto chosenMidiInput = settings.midiInputChoice.getSelectedItemIndex();
+
+    if (wasMidi && mode != Roller::midiMode)
+        roller->mtc.detachInput();
+    else if (! wasMidi && mode == Roller::midiMode && chosenMidiInput >= 0)
+        roller->mtc.attachInput (chosenMidiInput);
 }
 
 void ReceiverComponent::switchInputOff()
 {
+    if (inputMode == Roller::midiMode)
+        roller->mtc.detachInput();
+
     inputMode = Roller::noMode;
     roller->setInputMode (Roller::noMode);
     settings.showInputRow (Roller::noMode);

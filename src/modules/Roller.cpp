@@ -32,6 +32,8 @@ Roller::Roller (ReceiverComponent& moduleToUse, juce::AudioDeviceManager* device
     : audioDevices (devices)
     , module (moduleToUse)
 {
+    addChildComponent (artNet);
+    addChildComponent (mtc);
     addChildComponent (ltc);
 }
 
@@ -44,6 +46,9 @@ Roller::~Roller()
 void Roller::setInputMode (int mode)
 {
     inputMode = mode;
+
+    // Listening again replaces the socket, so that a changed interface takes effect.
+    artNet.listen (mode == networkMode);
 
     if (audioDevices != nullptr)
     {
@@ -87,11 +92,30 @@ bool Roller::takeFrame()
     {
         case audioMode:
             return takeFrameFrom (ltc);
-        // The MIDI and network inputs have no decoder in this build: they
-        // switch the mode but deliver no frames.
+        case midiMode:
+            return takeFrameFrom (mtc);
+        case networkMode:
+            return takeNetworkFrame();
         default:
             return false;
     }
+}
+
+bool Roller::takeNetworkFrame()
+{
+    // The rate is published before the read: a packet that changes it shows
+    // the new rate from the next tick on, while its own count and position
+    // are already converted with it.
+    fps = (int) artNet.rate;
+    dropFrame = artNet.dropFrame;
+
+    // The receiver hands its records to the event log as it reads them.
+    if (! artNet.poll())
+        return false;
+
+    frameCount = artNet.frameCount;
+    positionMs = artNet.positionMs;
+    return true;
 }
 
 template <typename Decoder>
@@ -112,8 +136,13 @@ bool Roller::takeFrameFrom (Decoder& decoder)
     return true;
 }
 
-template <typename Decoder>
-void Roller::passLogRecords (Decoder& decoder)
+void Roller::passLogRecords (MtcReceiver& decoder)
+{
+    // The MIDI thread only posts its frames; the records are made here.
+    decoder.flushLog();
+}
+
+void Roller::passLogRecords (LtcReceiver& decoder)
 {
     auto* top = findParentComponentOfClass<TopComponent>();
     if (top == nullptr)
@@ -132,6 +161,10 @@ std::uint32_t Roller::millisecondsSinceLastFrame() const noexcept
 
     if (inputMode == audioMode)
         last = ltc.lastFrameTime.load();
+    else if (inputMode == midiMode)
+        last = mtc.lastFrameTime.load();
+    else if (inputMode == networkMode)
+        last = artNet.lastFrameTime.load();
 
     // The frame time is read before the counter, so a frame decoded in
     // between cannot make the difference wrap; unsigned 32-bit arithmetic

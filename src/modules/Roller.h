@@ -5,7 +5,9 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/artnet/ArtTimecodeReceiver.h"
 #include "codecs/ltc/LtcReceiver.h"
+#include "codecs/mtc/MtcReceiver.h"
 
 class ReceiverComponent;
 
@@ -29,8 +31,10 @@ public:
     // running position stands at, or -1 while the module is not running.
     void poll (int chaseCount);
 
-    // Connects the decoder of `mode` and disconnects the others; a mode
-    // outside 0-2 leaves no input.
+    // Connects the decoder of `mode` and disconnects the others (the LTC
+    // decoder from the audio device, the Art-Net socket); a mode outside 0-2
+    // leaves no input. The MIDI input is attached by the module, which knows
+    // the chosen device.
     void setInputMode (int mode);
 
     // Good frames a pre-roll must count before a lock: 30 for 1.0 s.
@@ -47,6 +51,8 @@ public:
     int goodFrames = 0;
     bool arming = false;
     bool locked = false;
+    ArtTimecodeReceiver artNet;
+    MtcReceiver mtc;
     LtcReceiver ltc;
     int inputMode = noMode;
     int fps = 24;
@@ -61,8 +67,9 @@ private:
     bool takeFrame();
     template <typename Decoder>
     bool takeFrameFrom (Decoder& decoder);
-    template <typename Decoder>
-    void passLogRecords (Decoder& decoder);
+    bool takeNetworkFrame();
+    void passLogRecords (LtcReceiver& decoder);
+    void passLogRecords (MtcReceiver& decoder);
 
     std::uint32_t millisecondsSinceLastFrame() const noexcept;
     bool rateIsShowable() const noexcept;

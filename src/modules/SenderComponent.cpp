@@ -153,7 +153,11 @@ void SenderComponent::initialize()
         ltcSender.outputChannel = audioOutputChannel;
     };
     settingsPanel.midiOutputBox.onChange = [this]
-    { midiOutputName = settingsPanel.midiOutputBox.getText(); };
+    {
+        midiOutputName = settingsPanel.midiOutputBox.getText();
+        if (outputMode.load() == midi)
+            mtcSender.openOutput (midiOutputName);
+    };
     settingsPanel.addressLabel.setText (artNetDestination, juce::dontSendNotification);
     settingsPanel.addressLabel.addListener (this);
     for (auto* field : { &settingsPanel.offsetHours, &settingsPanel.offsetMinutes, &settingsPanel.offsetSeconds, &settingsPanel.offsetSubSecond })
@@ -728,7 +732,7 @@ void SenderComponent::refreshAudioOutputBox()
 void SenderComponent::refreshMidiOutputBox()
 {
     auto& box = settingsPanel.midiOutputBox;
-    const auto devices = juce::MidiOutput::getAvailableDevices();
+    const auto devices = mtcSender.getAvailableDevices();
     box.clear (juce::dontSendNotification);
     for (int i = 0; i < devices.size(); ++i)
     {
@@ -750,7 +754,7 @@ void SenderComponent::timerCallback()
     if (! runningPeriod || ++displayTicks % midiListEveryTicks == 0)
     {
         // A changed device count is acted on at the second check that sees it.
-        const auto count = juce::MidiOutput::getAvailableDevices().size();
+        const auto count = mtcSender.getAvailableDevices().size();
         if (count != settingsPanel.midiOutputBox.getNumItems())
         {
             if (++midiListMismatchChecks >= 2)

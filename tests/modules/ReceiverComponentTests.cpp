@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "codecs/artnet/ArtNetPackets.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
 #include "support/FakeAudioDeviceType.h"
+#include "support/NetworkNamespace.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -403,6 +408,11 @@ TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
 
 TEST_F (ReceiverTest, InputTogglesAreExclusiveAndShowTheirRow)
 {
+    // The network input opens a socket on port 6454: in a namespace of the
+    // test's own where one can be made, so that it shares no traffic.
+    NetworkNamespace ns;
+    NetworkNamespace::Scope inside (ns);
+
     auto& s = receiver->settings;
     struct Case
     {
@@ -575,7 +585,11 @@ TEST_F (ReceiverTest, AddBarCreatesAnInitialisedReceiver)
 
 TEST_F (ReceiverTest, DocumentKeepsTheSettings)
 {
+    NetworkNamespace ns;
+    NetworkNamespace::Scope inside (ns);
+
     click (*receiver, receiver->artNetButton);
+    ASSERT_TRUE (receiver->selectInterface ("All / Receive broadcast"));
     edit (*receiver, receiver->settings.preRollValue, "2.5");
     edit (*receiver, receiver->settings.postRollValue, "0.5");
     top->saveFile();
@@ -585,7 +599,7 @@ TEST_F (ReceiverTest, DocumentKeepsTheSettings)
     EXPECT_EQ (saved->getStringAttribute ("inputMode"), "2");
     EXPECT_EQ (saved->getStringAttribute ("preRoll"), "25");
     EXPECT_EQ (saved->getStringAttribute ("afterRoll"), "5");
-    EXPECT_EQ (saved->getStringAttribute ("ip"), receiver->interfaceText);
+    EXPECT_EQ (saved->getStringAttribute ("ip"), "All / Receive broadcast");
 
     CapturingLogger log;
     top->loadFile (juce::File (top->getLastFile()));
@@ -594,6 +608,8 @@ TEST_F (ReceiverTest, DocumentKeepsTheSettings)
     auto* loaded = top->getBoard().inputCards[0]->getReceiver();
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->inputMode, Roller::networkMode);
+    EXPECT_EQ (loaded->roller->artNet.interfaceAddress, "All / Receive broadcast");
+    EXPECT_TRUE (loaded->roller->artNet.isListening()) << "listening on the saved interface";
     EXPECT_TRUE (loaded->artNetButton.getToggleState());
     EXPECT_FALSE (loaded->ltcButton.getToggleState());
     EXPECT_EQ (loaded->roller->preRoll, 25);
@@ -617,4 +633,413 @@ TEST_F (ReceiverTest, DocumentWithoutRollsFallsBackToOneSecond)
     EXPECT_EQ (loaded->inputMode, Roller::audioMode);
     EXPECT_EQ (loaded->roller->preRoll, 10);
     EXPECT_EQ (loaded->roller->afterRoll, 10);
+}
+
+namespace
+{
+int rowsOfType (TopComponent& top, const juce::String& type)
+{
+    int rows = 0;
+    for (auto* row : top.getEventLog().getFullTable().getChildIterator())
+        rows += row->getStringAttribute ("Type") == type ? 1 : 0;
+    return rows;
+}
+
+const juce::XmlElement* lastRowOfType (TopComponent& top, const juce::String& type)
+{
+    const juce::XmlElement* last = nullptr;
+    for (auto* row : top.getEventLog().getFullTable().getChildIterator())
+        if (row->getStringAttribute ("Type") == type)
+            last = row;
+    return last;
+}
+
+// The label that follows `count` in the label space of `rate`.
+int nextLabel (int count, FrameRate rate)
+{
+    return rate.dropFrame ? skipDroppedLabels (count + 1) : count + 1;
+}
+
+// Quarter frame `piece` of the MTC cycle for `label`, byte by byte as MIDI
+// timecode defines it: piece 7 carries hours bit 4 and the rate code
+// (0 24 fps, 1 25 fps, 2 30 drop-frame, 3 30) in bits 1-2.
+juce::MidiMessage quarterFrame (Timecode label, FrameRate rate, int piece)
+{
+    const int code = rate.fps == 24 ? 0 : rate.fps == 25 ? 1
+                                      : rate.dropFrame   ? 2
+                                                         : 3;
+    const int values[] = { label.frames & 0x0F, label.frames >> 4, label.seconds & 0x0F, label.seconds >> 4,
+                           label.minutes & 0x0F, label.minutes >> 4, label.hours & 0x0F, (label.hours >> 4) | (code << 1) };
+    return juce::MidiMessage (0xF1, (piece << 4) | values[piece]);
+}
+
+// The receiver on its MIDI input, fed quarter frames through the decoder's
+// MIDI callback at quarter-frame spacing on the test clock.
+struct ReceiverMtcTest : ReceiverTest
+{
+    double scheduleMs = 0;
+    int tickedMs = 0;
+
+    void SetUp() override
+    {
+        ReceiverTest::SetUp();
+        click (*receiver, receiver->mtcButton);
+        scheduleMs = 0;
+        tickedMs = 0;
+    }
+
+    void tickTo (double ms)
+    {
+        tick ((int) ms - tickedMs);
+        tickedMs = (int) ms;
+    }
+
+    // One cycle carries the label of the frame at which its piece 0 goes
+    // out and spans two frames.
+    void cycle (Timecode label, FrameRate rate)
+    {
+        const double quarterMs = 1000.0 / framePeriodRate (rate) / 4.0;
+        for (int piece = 0; piece < 8; ++piece)
+        {
+            tickTo (scheduleMs);
+            receiver->roller->mtc.handleIncomingMidiMessage (nullptr, quarterFrame (label, rate, piece));
+            scheduleMs += quarterMs;
+        }
+        tickTo (scheduleMs);
+    }
+};
+} // namespace
+
+TEST_F (ReceiverMtcTest, QuarterFramesLockWithThePreRollAndStopAfterTheAfterRoll)
+{
+    struct Case
+    {
+        const char* name;
+        FrameRate rate;
+        Timecode start;
+        const char* preRollText;
+        int cyclesToLock; // a cycle completes a frame every two frames: each counts a step of 2
+        const char* rateText;
+    };
+
+    const Case cases[] = {
+        { "25fps", fps25, { 10, 0, 0, 0 }, "1", 16, "25FPS" },
+        { "24fps", fps24, { 1, 2, 3, 4 }, "1", 16, "24FPS" },
+        { "30fpsHoursAbove15", fps30, { 23, 59, 40, 0 }, "1", 16, "30FPS" },
+        // 00:00:59;28 is followed two frames later by 00:01:00;02, a step of four that still counts.
+        { "2997CrossesAMinute", fps2997, { 0, 0, 59, 0 }, "1", 16, "29.97FPS DF" },
+        { "shortPreRoll", fps25, { 10, 0, 0, 0 }, "0.1", 3, "25FPS" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rebuild();
+        edit (*receiver, receiver->settings.preRollValue, c.preRollText);
+
+        int count = frameCountOf (c.start, c.rate.fps);
+        Timecode label;
+
+        for (int i = 0; i < c.cyclesToLock; ++i)
+        {
+            if (i == c.cyclesToLock - 1)
+            {
+                EXPECT_EQ (receiver->inputState, 1) << "one cycle short of the lock";
+                EXPECT_FALSE (sender->isRunning());
+            }
+
+            label = splitFrameCount (count, c.rate.fps);
+            cycle (label, c.rate);
+            count = nextLabel (nextLabel (count, c.rate), c.rate);
+
+            if (i == 0)
+            {
+                EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus) << "from the first complete cycle";
+                EXPECT_EQ (receiver->inputTimeMs, millisecondsOf (c.start, c.rate));
+            }
+        }
+
+        const auto lockedAt = millisecondsOf (label, c.rate);
+        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->lockedPositionMs, lockedAt) << "the label as it arrived, no transmission time added";
+        EXPECT_EQ (receiver->rateLabel.getText(), c.rateText);
+        EXPECT_TRUE (sender->isRunning());
+        EXPECT_EQ (sender->getLastInputTime(), lockedAt);
+
+        EXPECT_EQ (rowsOfType (*top, "MIDI"), c.cyclesToLock) << "every complete cycle reaches the event log";
+        if (auto* row = lastRowOfType (*top, "MIDI"))
+        {
+            EXPECT_EQ (row->getStringAttribute ("Frame"), formatTimecode (label).c_str());
+            EXPECT_EQ (row->getStringAttribute ("Source"), "Receiver 1");
+            EXPECT_EQ (row->getStringAttribute ("InOut"), "In");
+        }
+
+        // Cycles come every two frames (at most 83 ms apart): the running
+        // position agrees with each and the signal never counts as missing.
+        for (int i = 0; i < 6; ++i)
+        {
+            cycle (splitFrameCount (count, c.rate.fps), c.rate);
+            count = nextLabel (nextLabel (count, c.rate), c.rate);
+        }
+        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->roller->mismatchCount, 0);
+        EXPECT_EQ (sender->getLastInputTime(), lockedAt) << "no re-lock";
+
+        tick (110);
+        EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+        EXPECT_EQ (receiver->inputState, 2);
+        tick (1000);
+        EXPECT_EQ (receiver->inputState, 1) << "the after-roll ran out";
+        EXPECT_FALSE (sender->isRunning());
+    }
+}
+
+TEST_F (ReceiverTest, MidiInputIsAttachedOnlyWhileTheInputIsMidi)
+{
+    juce::Array<juce::MidiDeviceInfo> devices;
+    devices.add (juce::MidiDeviceInfo ("Desk MTC", "desk"));
+    devices.add (juce::MidiDeviceInfo ("Stage MTC", "stage"));
+    receiver->listMidiInputs = [&]
+    { return devices; };
+    tick (2 * 251);
+    ASSERT_EQ (receiver->settings.midiInputChoice.getNumItems(), 2);
+
+    // Each attach and each detach writes this trace line; no MIDI device
+    // exists here to be opened.
+    CapturingLogger log;
+    const auto attachments = [&]
+    {
+        int n = 0;
+        for (const auto& line : log.lines)
+            n += line == "func_1402" ? 1 : 0;
+        return n;
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        int expectedAttachments;
+    };
+
+    const Step steps[] = {
+        { "choiceOnTheAudioInput", [&]
+          { receiver->selectMidiInput ("Desk MTC"); },
+          0 },
+        { "midiInputAttachesTheChoice", [&]
+          { click (*receiver, receiver->mtcButton); },
+          1 },
+        { "anotherChoiceAttachesIt", [&]
+          { receiver->selectMidiInput ("Stage MTC"); },
+          2 },
+        { "networkInputDetaches", [&]
+          { click (*receiver, receiver->artNetButton); },
+          3 },
+        { "choiceOnTheNetworkInput", [&]
+          { receiver->selectMidiInput ("Desk MTC"); },
+          3 },
+        { "backOnMidi", [&]
+          { click (*receiver, receiver->mtcButton); },
+          4 },
+        { "switchedOffDetaches", [&]
+          { click (*receiver, receiver->mtcButton); },
+          5 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.act();
+        EXPECT_EQ (attachments(), step.expectedAttachments);
+    }
+}
+
+namespace
+{
+using ArtNetPackets::Bytes;
+
+Bytes timecodePacket (Timecode label, int type)
+{
+    return ArtNetPackets::timecode (label.hours, label.minutes, label.seconds, label.frames, type);
+}
+
+// The receiver on its network input, listening in a private network
+// namespace so that no other program's socket on port 6454 shares its
+// datagrams; the peer sends from inside too. Time stands still while a
+// datagram travels and moves by the frame period after it was read.
+struct ReceiverArtNetTest : ReceiverTest
+{
+    std::unique_ptr<NetworkNamespace> ns;
+    std::unique_ptr<juce::DatagramSocket> peer;
+
+    void SetUp() override
+    {
+        if (ns == nullptr)
+            ns = std::make_unique<NetworkNamespace>();
+        if (! ns->isAvailable())
+            GTEST_SKIP() << ns->whyUnavailable();
+
+        ReceiverTest::SetUp();
+        NetworkNamespace::Scope inside (*ns);
+        ASSERT_TRUE (inside.entered());
+        click (*receiver, receiver->artNetButton);
+        peer = std::make_unique<juce::DatagramSocket> (false);
+    }
+
+    void send (const Bytes& datagram, const char* host = "127.0.0.1")
+    {
+        ASSERT_EQ (peer->write (host, ArtTimecodeReceiver::port, datagram.data(), (int) datagram.size()), (int) datagram.size());
+    }
+
+    // Ticks without moving the clock until the module has read an
+    // ArtTimeCode packet (each one is logged) or two seconds have passed.
+    bool taken()
+    {
+        const auto before = rowsOfType (*top, "Art-Net");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            receiver->timerCallback();
+            if (rowsOfType (*top, "Art-Net") > before)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    void frame (Timecode label, int type, int periodMs)
+    {
+        send (timecodePacket (label, type));
+        EXPECT_TRUE (taken());
+        tick (periodMs);
+    }
+
+    NetworkNamespace::Scope inside() { return NetworkNamespace::Scope (*ns); }
+};
+} // namespace
+
+TEST_F (ReceiverArtNetTest, PacketsLockWithThePreRollAndStopAfterTheAfterRoll)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        FrameRate rate;
+        Timecode start;
+        const char* preRollText;
+        int packetsToLock;
+        const char* rateText;
+    };
+
+    const Case cases[] = {
+        { "25fps", 1, fps25, { 10, 0, 0, 0 }, "1", 31, "25FPS" },
+        // 20 packets up to 00:00:59;29, then 00:01:00;02 counts three, then eight more.
+        { "2997CrossesAMinute", 2, fps2997, { 0, 0, 59, 10 }, "1", 29, "29.97FPS DF" },
+        { "24fpsShortPreRoll", 0, fps24, { 23, 59, 58, 20 }, "0.1", 4, "24FPS" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rebuild();
+        if (IsSkipped())
+            return;
+        edit (*receiver, receiver->settings.preRollValue, c.preRollText);
+
+        const auto periodMs = (int) std::lround (1000.0 / framePeriodRate (c.rate));
+        int count = frameCountOf (c.start, c.rate.fps);
+        Timecode label;
+
+        for (int i = 0; i < c.packetsToLock; ++i)
+        {
+            if (i == c.packetsToLock - 1)
+            {
+                EXPECT_EQ (receiver->inputState, 1) << "one packet short of the lock";
+                EXPECT_FALSE (sender->isRunning());
+            }
+
+            label = splitFrameCount (count, c.rate.fps);
+            frame (label, c.type, periodMs);
+            count = nextLabel (count, c.rate);
+
+            if (i == 1)
+            {
+                EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus);
+                EXPECT_EQ (receiver->inputTimeMs, millisecondsOf (label, c.rate));
+            }
+        }
+
+        const auto lockedAt = millisecondsOf (label, c.rate);
+        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->lockedPositionMs, lockedAt);
+        EXPECT_EQ (receiver->rateLabel.getText(), c.rateText);
+        EXPECT_TRUE (sender->isRunning());
+        EXPECT_EQ (sender->getLastInputTime(), lockedAt);
+
+        EXPECT_EQ (rowsOfType (*top, "Art-Net"), c.packetsToLock);
+        if (auto* row = lastRowOfType (*top, "Art-Net"))
+        {
+            EXPECT_EQ (row->getStringAttribute ("Frame"), formatTimecode (label).c_str());
+            EXPECT_EQ (row->getStringAttribute ("SourceInfo"), "127.0.0.1");
+            EXPECT_EQ (row->getStringAttribute ("Source"), "Receiver 1");
+        }
+
+        for (int i = 0; i < 5; ++i)
+        {
+            frame (splitFrameCount (count, c.rate.fps), c.type, periodMs);
+            count = nextLabel (count, c.rate);
+        }
+        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->roller->mismatchCount, 0);
+
+        tick (100);
+        EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+        tick (1000);
+        EXPECT_EQ (receiver->inputState, 1) << "the after-roll ran out";
+        EXPECT_FALSE (sender->isRunning());
+    }
+}
+
+TEST_F (ReceiverArtNetTest, InterfaceChoiceRebindsTheNetworkInputOnly)
+{
+    const auto takenCount = [&]
+    { return receiver->roller->frameCount; };
+
+    // Bound to 127.0.0.1: a packet for another loopback address and a
+    // foreign Art-Net packet are not read; the next one is.
+    send (timecodePacket ({ 0, 0, 0, 1 }, 1), "127.0.0.2");
+    send (ArtNetPackets::with (timecodePacket ({ 0, 0, 0, 2 }, 1), 9, 0x50));
+    send (timecodePacket ({ 0, 0, 0, 3 }, 1));
+    ASSERT_TRUE (taken());
+    EXPECT_EQ (takenCount(), 3);
+
+    {
+        auto scope = inside();
+        ASSERT_TRUE (receiver->selectInterface (SettingsComponentReceiver::allInterfacesText));
+    }
+    EXPECT_EQ (receiver->interfaceText, "All / Receive broadcast");
+    send (timecodePacket ({ 0, 0, 0, 4 }, 1), "127.0.0.2");
+    ASSERT_TRUE (taken()) << "listening on every interface";
+    EXPECT_EQ (takenCount(), 4);
+
+    // Another input shuts the socket; an interface chosen meanwhile is
+    // remembered but opens nothing until the network input is back.
+    click (*receiver, receiver->ltcButton);
+    EXPECT_FALSE (receiver->roller->artNet.isListening());
+    {
+        auto scope = inside();
+        ASSERT_TRUE (receiver->selectInterface ("127.0.0.1"));
+        EXPECT_FALSE (receiver->roller->artNet.isListening());
+        click (*receiver, receiver->artNetButton);
+    }
+    EXPECT_TRUE (receiver->roller->artNet.isListening());
+    send (timecodePacket ({ 0, 0, 0, 5 }, 1), "127.0.0.2");
+    send (timecodePacket ({ 0, 0, 0, 6 }, 1));
+    ASSERT_TRUE (taken());
+    EXPECT_EQ (takenCount(), 6) << "bound to 127.0.0.1 again";
+
+    click (*receiver, receiver->artNetButton);
+    EXPECT_FALSE (receiver->roller->artNet.isListening()) << "switching the input off closes the socket";
 }

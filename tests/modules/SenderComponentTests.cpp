@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "codecs/mtc/RecordingMidiOutput.h"
 #include "core/TimeSource.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
@@ -217,4 +218,79 @@ TEST_F (RoutingRulesTest, OffsetAndRateMoveTheOutputGrid)
     sender->setFrameRate (3, false);
     EXPECT_EQ (sender->getClock().getRate(), fps2997);
     EXPECT_EQ (sender->getClock().frameCounter.load(), frameCounterAtOrAfter (10'960, fps2997).counter);
+}
+
+TEST_F (WorkspaceFixture, SenderModesDriveTheMidiAndArtNetCodecs)
+{
+    auto& b = board();
+    auto* sender = b.addSender (std::make_unique<SenderComponent> (&b, nullptr, "Out"));
+    auto& mtc = sender->getMtcSender();
+    auto& artNet = sender->getArtNetSender();
+    auto& panel = sender->settingsPanel;
+
+    // Two MIDI outputs where the system has none; the display timer lists
+    // them at its second look.
+    auto bench = std::make_shared<MidiBench>();
+    bench->devices.add (juce::MidiDeviceInfo ("Desk", "desk"));
+    bench->devices.add (juce::MidiDeviceInfo ("Stage", "stage"));
+    mtc.setDevices (std::make_unique<RecordingMidiDevices> (bench));
+    sender->timerCallback();
+    sender->timerCallback();
+    ASSERT_EQ (panel.midiOutputBox.getNumItems(), 2);
+
+    const auto openOutputRunning = [&]
+    { return ! bench->opened.empty() && bench->opened.back()->running.load(); };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        int mode;
+        bool midiEnabled;
+        bool artNetEnabled;
+        size_t outputsOpened;
+        bool outputRunning;
+        juce::Component* row;
+    };
+
+    const auto pick = [&] (const char* output)
+    { return [&, output]
+      { panel.midiOutputBox.setText (output, juce::sendNotificationSync); }; };
+    const auto press = [&] (juce::Button& button)
+    { return [&]
+      { sender->buttonClicked (&button); }; };
+
+    const Step steps[] = {
+        // Without an open audio device the MIDI output opens only when chosen.
+        { "midiOn", press (sender->midiButton), SenderComponent::midi, true, false, 0, false, &panel.midiOutputBox },
+        { "choosingOpensInMidiMode", pick ("Stage"), SenderComponent::midi, true, false, 1, true, &panel.midiOutputBox },
+        { "artNetStopsTheMidiOutput", press (sender->artNetButton), SenderComponent::artNet, false, true, 1, false, &panel.addressLabel },
+        { "choosingOnlyStoresInArtNetMode", pick ("Desk"), SenderComponent::artNet, false, true, 1, false, &panel.addressLabel },
+        { "artNetOff", press (sender->artNetButton), SenderComponent::none, false, false, 1, false, nullptr },
+        { "midiAgain", press (sender->midiButton), SenderComponent::midi, true, false, 1, false, &panel.midiOutputBox },
+        { "choosingAgainOpens", pick ("Stage"), SenderComponent::midi, true, false, 2, true, &panel.midiOutputBox },
+        { "extStopsTheMidiOutput", press (sender->extButton), SenderComponent::ext, false, false, 2, false, &panel.triggerModeBox },
+        { "artNetFromExt", press (sender->artNetButton), SenderComponent::artNet, false, true, 2, false, &panel.addressLabel },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.act();
+        EXPECT_EQ (sender->getOutputMode(), step.mode);
+        EXPECT_EQ (mtc.enabled.load(), step.midiEnabled);
+        EXPECT_EQ (artNet.enabled.load(), step.artNetEnabled);
+        if (step.artNetEnabled)
+        {
+            EXPECT_TRUE (artNet.running.load()) << "armed, so that a running sender sends at once";
+        }
+        EXPECT_EQ (bench->opened.size(), step.outputsOpened);
+        EXPECT_EQ (openOutputRunning(), step.outputRunning);
+
+        for (auto* row : std::initializer_list<juce::Component*> { &panel.audioOutputBox, &panel.midiOutputBox, &panel.addressLabel, &panel.triggerModeBox })
+            EXPECT_EQ (row->isVisible(), row == step.row);
+    }
+
+    EXPECT_EQ (sender->getMidiOutputName(), "Stage");
+    EXPECT_EQ (bench->opened.back()->identifier, "stage");
 }

@@ -69,7 +69,6 @@ void MtcReceiver::handleIncomingMidiMessage (juce::MidiInput* source, const juce
     frameCount.store (frameCountOf (label, rateFps));
     positionMs.store (millisecondsOf (label, { rateFps, isDropFrame }));
     lastFrameTime.store (now);
-    newFrame.store (true);
 
     ReceivedFrame frame;
     frame.wallClockMs = TimeSource::wallClockMs();
@@ -82,6 +81,10 @@ void MtcReceiver::handleIncomingMidiMessage (juce::MidiInput* source, const juce
         source->getName().copyToUTF8 (frame.sourceName, sizeof (frame.sourceName));
 
     receivedFrames.post (frame);
+
+    // Last, so that the engine, which makes the records when it sees the
+    // flag, finds this frame's record already posted.
+    newFrame.store (true);
 }
 
 void MtcReceiver::releaseInput()

@@ -41,6 +41,14 @@ public:
     // sent until openOutput runs again).
     void stopOutput();
 
+    // Message thread: the outputs openOutput chooses from, so that the
+    // module's list and the opened device come from the same place.
+    juce::Array<juce::MidiDeviceInfo> getAvailableDevices() const { return devices->getAvailableDevices(); }
+
+    // Message thread: replaces where outputs are listed and opened (where no
+    // MIDI system exists). An output already open stays open.
+    void setDevices (std::unique_ptr<MidiBlockOutput::Devices> devicesToUse) { devices = std::move (devicesToUse); }
+
     // Sender thread. frameCounter already has drop-frame labels skipped.
     void sendFrame (int frameCounter);
 

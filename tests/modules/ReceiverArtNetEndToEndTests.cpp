@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <unistd.h>
+
+#include "codecs/ltc/LibltcPeer.h"
+#include "core/TimeSource.h"
+#include "modules/GeneratorComponent.h"
+#include "modules/ReceiverComponent.h"
+#include "modules/SenderComponent.h"
+#include "support/JackServer.h"
+#include "support/NetworkNamespace.h"
+#include "support/SpawnedProcess.h"
+#include "support/TempFolder.h"
+#include "workspace/TopComponent.h"
+
+namespace
+{
+// Runs the message loop (every module's timer) until the condition holds;
+// false after the timeout.
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = TimeSource::millisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (TimeSource::millisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    return true;
+}
+
+std::vector<const juce::XmlElement*> rowsOf (TopComponent& top, const juce::String& type)
+{
+    std::vector<const juce::XmlElement*> rows;
+    for (auto* row : top.getEventLog().getFullTable().getChildIterator())
+        if (row->getStringAttribute ("Type") == type)
+            rows.push_back (row);
+    return rows;
+}
+} // namespace
+
+TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
+{
+    NetworkNamespace ns;
+    if (! ns.isAvailable())
+        GTEST_SKIP() << ns.whyUnavailable();
+    if (::access ("/usr/bin/olad", X_OK) != 0 || ::access ("/usr/bin/ola_timecode", X_OK) != 0)
+        GTEST_SKIP() << "needs OLA (package ola)";
+
+    // OLA's Art-Net node needs an interface other than loopback; it
+    // broadcasts timecode on that interface's network.
+    std::string error;
+    ASSERT_TRUE (ns.addVethPair ("10.77.0.1/24", "10.77.0.255", error)) << error;
+
+    TempFolder config;
+    const auto configPath = config.get().getFullPathName().toStdString();
+    ASSERT_EQ (runCommand ("chown olad " + configPath).exitCode, 0);
+
+    // olad refuses to run as root.
+    SpawnedProcess olad ({ "/bin/sh", "-c", ns.enterCommand() + "/usr/sbin/runuser -u olad -- /usr/bin/olad -c " + configPath + " --no-http --no-register-with-dns-sd -l 2 > " + configPath + "/olad.log 2>&1" });
+    ASSERT_TRUE (olad.started());
+
+    TempFolder temp;
+    auto folders = temp.appFolders();
+    folders.createMissing();
+    TopComponent top (folders);
+    top.setSize (1500, 800);
+    auto& board = top.getBoard();
+
+    auto r = std::make_unique<ReceiverComponent> (&board, nullptr, "Receiver 1");
+    r->initialize();
+    auto* receiver = board.addReceiver (std::move (r))->getReceiver();
+    auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+    auto* routing = board.connect (0, 0, 0);
+    ASSERT_NE (routing, nullptr);
+
+    {
+        NetworkNamespace::Scope inside (ns);
+        ASSERT_TRUE (inside.entered());
+        receiver->artNetButton.setToggleState (true, juce::dontSendNotification);
+        receiver->buttonClicked (&receiver->artNetButton);
+        ASSERT_TRUE (receiver->selectInterface (SettingsComponentReceiver::allInterfacesText));
+    }
+    ASSERT_TRUE (receiver->roller->artNet.isListening());
+
+    // ola_timecode starts a daemon of its own when it finds none listening:
+    // wait for ours to answer on its RPC port first.
+    ASSERT_TRUE (runUntil ([&]
+                           { return ! ns.run ("ss -Hltn sport = :9010").output.empty(); },
+                           60'000))
+        << config.child ("olad.log").loadFileAsString();
+
+    // One packet per call, the label one 25 fps frame on each time, from
+    // 10:00:00.00. Calls come every few tens of milliseconds: well inside
+    // the 101 ms a pre-roll waits for its next frame.
+    const auto script = config.child ("send.sh");
+    script.replaceWithText ("i=0\n"
+                            "while [ $i -lt 600 ]; do\n"
+                            "  /usr/bin/ola_timecode -f EBU $(printf '10:00:%02d:%02d' $((i / 25)) $((i % 25)))\n"
+                            "  i=$((i + 1))\n"
+                            "  sleep 0.02\n"
+                            "done\n",
+                            false, false, "\n");
+    SpawnedProcess sending ({ "/bin/sh", "-c", ns.enterCommand() + "/usr/sbin/runuser -u olad -- /bin/sh " + script.getFullPathName().toStdString() + " > " + configPath + "/send.log 2>&1" });
+    ASSERT_TRUE (sending.started());
+
+    ASSERT_TRUE (runUntil ([&]
+                           { return receiver->inputState == 2; },
+                           30'000))
+        << "no lock; status " << receiver->status << "\nolad log:\n"
+        << config.child ("olad.log").loadFileAsString() << "\nsend log:\n"
+        << config.child ("send.log").loadFileAsString();
+
+    sending.terminate (1000);
+
+    // The rate is shown from the first tick of the running module on.
+    EXPECT_TRUE (runUntil ([&]
+                           { return receiver->rateLabel.getText().isNotEmpty(); },
+                           1000));
+
+    const auto ten = millisecondsOf ({ 10, 0, 0, 0 }, fps25);
+    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_GE (receiver->lockedPositionMs, ten + 30 * 40) << "thirty frames counted after the first";
+    EXPECT_EQ (receiver->lockedPositionMs % 40, 0) << "a 25 fps label's position";
+    EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
+    EXPECT_TRUE (sender->isRunning());
+    EXPECT_EQ (sender->getLastInputTime(), receiver->lockedPositionMs);
+    EXPECT_TRUE (routing->active);
+
+    const auto rows = rowsOf (top, "Art-Net");
+    ASSERT_GE (rows.size(), 31u);
+    const auto& last = *rows.back();
+    EXPECT_EQ (last.getStringAttribute ("InOut"), "In");
+    EXPECT_EQ (last.getStringAttribute ("Source"), "Receiver 1");
+    EXPECT_EQ (last.getStringAttribute ("SourceInfo"), "10.77.0.1");
+    EXPECT_EQ (last.getStringAttribute ("FPS"), "25");
+    EXPECT_EQ (last.getStringAttribute ("DF"), "False");
+    EXPECT_TRUE (last.getStringAttribute ("Frame").startsWith ("10:00:"));
+}
+
+namespace
+{
+// Records input channel 0 of the device into memory fixed in advance, so the
+// audio thread never allocates.
+struct Recorder : juce::AudioIODeviceCallback
+{
+    std::vector<float> samples = std::vector<float> (48000 * 30);
+    std::atomic<int> written { 0 };
+    std::atomic<bool> recording { false };
+
+    void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int n,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int c = 0; c < numOut; ++c)
+            if (out[c] != nullptr)
+                juce::FloatVectorOperations::clear (out[c], n);
+
+        if (! recording.load() || numIn < 1 || in[0] == nullptr)
+            return;
+
+        const auto w = written.load();
+        const auto count = std::min (n, (int) samples.size() - w);
+        std::copy (in[0], in[0] + count, samples.begin() + w);
+        written.store (w + count);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+};
+
+// The generator's position next to the number of samples recorded so far,
+// read together on the message thread.
+struct Sample
+{
+    int generatorMs;
+    int recorded;
+};
+} // namespace
+
+// Generator -> sender (Art-Net, 25 fps, to 127.0.0.1) -> receiver (Art-Net
+// input) -> sender (LTC on a JACK dummy server, looped back and recorded).
+// Both Art-Net sockets are created inside a private network namespace: its
+// loopback is the test's alone, so no other socket bound to port 6454 with
+// SO_REUSEPORT (another test running in parallel, another program) can be
+// handed the unicast packets.
+TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
+{
+    NetworkNamespace ns;
+    if (! ns.isAvailable())
+        GTEST_SKIP() << ns.whyUnavailable();
+
+    JackServer jack;
+    ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
+
+    // Declared before the workspace, which closes the device when it goes,
+    // so that it is never destroyed while still a callback.
+    Recorder recorder;
+
+    TempFolder temp;
+    auto folders = temp.appFolders();
+    folders.createMissing();
+    TopComponent top (folders);
+    top.setSize (1500, 800);
+
+    auto& devices = top.getAudioDeviceManager();
+    devices.setCurrentAudioDeviceType ("JACK", true);
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    devices.getAudioDeviceSetup (setup);
+    setup.inputChannels.setRange (0, 2, true);
+    setup.outputChannels.setRange (0, 2, true);
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (devices.getCurrentAudioDevice()->getTypeName(), "JACK");
+    const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
+
+    devices.addAudioCallback (&recorder);
+
+    auto& board = top.getBoard();
+    const auto startMs = millisecondsOf ({ 10, 0, 0, 0 }, fps25);
+    auto* generator = board.addGenerator ("Generator 1", startMs, startMs, 0)->getGenerator();
+
+    SenderComponent* artNetOut = nullptr;
+    ReceiverComponent* receiver = nullptr;
+    {
+        NetworkNamespace::Scope inside (ns);
+        ASSERT_TRUE (inside.entered());
+
+        // The Art-Net sender's socket exists from its construction on.
+        artNetOut = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Art-Net out"));
+
+        // As a document brings it back: on its network input from the start.
+        auto r = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1", Roller::networkMode);
+        r->initialize();
+        receiver = board.addReceiver (std::move (r))->getReceiver();
+    }
+    ASSERT_TRUE (receiver->roller->artNet.isListening());
+
+    artNetOut->setFrameRate (1, false);
+    artNetOut->buttonClicked (&artNetOut->artNetButton);
+    ASSERT_EQ (artNetOut->getOutputMode(), SenderComponent::artNet);
+    ASSERT_EQ (artNetOut->getArtNetDestination(), "127.0.0.1");
+
+    auto* ltcOut = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "LTC out"));
+    ltcOut->setFrameRate (1, false);
+    ASSERT_EQ (ltcOut->getOutputMode(), SenderComponent::smpte);
+
+    ASSERT_NE (board.connect (0, 0, 0), nullptr);
+    ASSERT_NE (board.connect (1, 1, 0), nullptr);
+
+    const auto out = jack.findClientPort (":out_1");
+    const auto in = jack.findClientPort (":in_1");
+    ASSERT_FALSE (out.empty()) << jack.listPorts();
+    ASSERT_TRUE (jack.connect (out, in)) << out << " -> " << in;
+
+    runUntil ([]
+              { return false; },
+              300);
+    recorder.recording = true;
+    generator->playPauseButton.triggerClick();
+
+    std::vector<Sample> samples;
+    const auto sample = [&]
+    {
+        samples.push_back ({ generator->inputTimeMs, recorder.written.load() });
+        return false;
+    };
+
+    ASSERT_TRUE (runUntil ([&]
+                           { sample();
+                               return receiver->inputState == 2; },
+                           10'000))
+        << "the receiver did not lock; status " << receiver->status;
+    EXPECT_TRUE (artNetOut->isRunning());
+    EXPECT_TRUE (ltcOut->isRunning());
+
+    // Three seconds of LTC, long enough for drift to show.
+    runUntil (sample, 3000);
+    recorder.recording = false;
+    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (receiver->roller->mismatchCount, 0);
+    EXPECT_EQ (ltcOut->getLastInputTime(), receiver->lockedPositionMs) << "no re-lock along the way";
+
+    generator->playPauseButton.triggerClick();
+    runUntil ([]
+              { return false; },
+              200);
+    devices.removeAudioCallback (&recorder);
+
+    const std::vector<float> audio (recorder.samples.begin(), recorder.samples.begin() + recorder.written.load());
+    const auto frames = LibltcPeer::decode (audio, sampleRate, fps25);
+    ASSERT_GT (frames.size(), 60u) << "LTC decoded from the JACK loop";
+
+    for (size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ (frameCountOf (frames[i].label, 25), frameCountOf (frames[i - 1].label, 25) + 1) << "frame " << i;
+
+    // Where the generator stood when a sample was recorded: its position
+    // less the recording's own time, a constant up to the jitter of reading
+    // the two on the message thread (the median takes it out).
+    std::vector<double> origins;
+    for (const auto& s : samples)
+        origins.push_back (s.generatorMs - s.recorded * 1000.0 / sampleRate);
+    std::nth_element (origins.begin(), origins.begin() + (long) origins.size() / 2, origins.end());
+    const auto origin = origins[origins.size() / 2];
+
+    // Each LTC frame against the generator's time at the sample where it
+    // begins. The chain's own delays are a few milliseconds: the packet's
+    // trip and the receiver's 1 ms tick, the audio loop's one period (5.3 ms)
+    // and the reading of the two counters. The bound is two frames (80 ms)
+    // because the position taken at the lock stays with the output from then
+    // on, and on a loaded machine the message thread may run that one tick
+    // tens of milliseconds late; a label more than two frames out fails.
+    constexpr double boundMs = 2 * 40.0;
+    double worst = 0;
+    for (const auto& f : frames)
+    {
+        const auto generatorAt = origin + (double) f.offStart * 1000.0 / sampleRate;
+        const auto difference = millisecondsOf (f.label, fps25) - generatorAt;
+        worst = std::abs (difference) > std::abs (worst) ? difference : worst;
+    }
+    EXPECT_LE (std::abs (worst), boundMs) << "largest difference between the LTC label and the generator: " << worst << " ms";
+    std::cout << "LTC against the generator: largest difference " << worst << " ms over " << frames.size() << " frames\n";
+
+    devices.closeAudioDevice();
+}
