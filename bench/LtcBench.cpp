@@ -51,7 +51,7 @@ void LtcSenderRender (benchmark::State& state)
     sender.dropFrame = rate.dropFrame;
     sender.running = true;
 
-    std::array<std::vector<float>, 2> buffers{ std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    std::array<std::vector<float>, 2> buffers { std::vector<float> (blockSize), std::vector<float> (blockSize) };
     float* outputs[] = { buffers[0].data(), buffers[1].data() };
 
     for (auto _ : state)
@@ -112,7 +112,7 @@ void LtcReceiverDecode (benchmark::State& state)
     LtcReceiver receiver;
     receiver.audioDeviceAboutToStart (&device);
 
-    std::array<std::vector<float>, 2> buffers{ std::vector<float> (blockSize), std::vector<float> (blockSize) };
+    std::array<std::vector<float>, 2> buffers { std::vector<float> (blockSize), std::vector<float> (blockSize) };
     float* outputs[] = { buffers[0].data(), buffers[1].data() };
     int frames = 0;
 

@@ -14,7 +14,7 @@ constexpr std::size_t inputCount = 1024;
 
 std::array<int, inputCount> makePositions()
 {
-    std::array<int, inputCount> positions{};
+    std::array<int, inputCount> positions {};
 
     for (std::size_t i = 0; i < inputCount; ++i)
         positions[i] = static_cast<int> ((i * 84'377) % millisecondsPerDay);
@@ -25,7 +25,7 @@ std::array<int, inputCount> makePositions()
 std::array<Timecode, inputCount> makeLabels (FrameRate rate)
 {
     const int fps = rate.dropFrame ? 30 : rate.fps;
-    std::array<Timecode, inputCount> labels{};
+    std::array<Timecode, inputCount> labels {};
 
     for (std::size_t i = 0; i < inputCount; ++i)
         labels[i] = splitFrameCount (skipDroppedLabels (static_cast<int> ((i * 2'531) % static_cast<std::size_t> (fps * 86'400))), fps);

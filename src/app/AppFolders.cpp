@@ -2,7 +2,7 @@
 
 namespace
 {
-const juce::String subPath{ "/ORVIX/Mirevo" };
+const juce::String subPath { "/ORVIX/Mirevo" };
 }
 
 AppFolders AppFolders::standard()

@@ -4,7 +4,7 @@
 
 namespace
 {
-const juce::Colour windowBackground{ 0xff282828 };
+const juce::Colour windowBackground { 0xff282828 };
 constexpr juce::int64 logSizeLimit = 128 * 1024;
 } // namespace
 

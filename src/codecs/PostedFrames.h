@@ -46,6 +46,6 @@ public:
     static constexpr int maxFrames = capacity - 1;
 
 private:
-    juce::AbstractFifo fifo{ capacity };
-    std::array<Frame, (size_t) capacity> slots{};
+    juce::AbstractFifo fifo { capacity };
+    std::array<Frame, (size_t) capacity> slots {};
 };

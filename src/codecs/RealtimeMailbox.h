@@ -43,6 +43,6 @@ public:
 
 private:
     // AbstractFifo keeps one slot free to tell full from empty.
-    juce::AbstractFifo fifo{ capacity + 1 };
-    std::array<Item, capacity + 1> items{};
+    juce::AbstractFifo fifo { capacity + 1 };
+    std::array<Item, capacity + 1> items {};
 };

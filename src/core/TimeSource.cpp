@@ -11,10 +11,10 @@ namespace TimeSource
 namespace
 {
 // Touched by the test thread (writes) and by every thread that reads time.
-std::atomic<bool> testClockActive{ false };
-std::atomic<std::uint32_t> testMillisecondCounter{ 0 };
-std::atomic<double> testHighResolution{ 0.0 };
-std::atomic<std::int64_t> testWallClock{ 0 };
+std::atomic<bool> testClockActive { false };
+std::atomic<std::uint32_t> testMillisecondCounter { 0 };
+std::atomic<double> testHighResolution { 0.0 };
+std::atomic<std::int64_t> testWallClock { 0 };
 } // namespace
 
 std::uint32_t millisecondCounter() noexcept

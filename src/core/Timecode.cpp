@@ -50,7 +50,7 @@ ClockFields splitCount (int n, int fps) noexcept
     f.frames = n % fps;
     f.seconds = (n / fps) % 60;
     f.minutes = (n / 60 / fps) % 60;
-    f.hours = toInt (n / (std::int64_t{ fps } * 3600));
+    f.hours = toInt (n / (std::int64_t { fps } * 3600));
     return f;
 }
 
@@ -164,7 +164,7 @@ int frameCountFromMilliseconds (int ms, FrameRate rate) noexcept
         return labelOfRealFrame (static_cast<std::int64_t> (std::round (ms * 30.0 / 1001)));
 
     const auto partialFrames = std::round ((ms % 1000) * static_cast<double> (rate.fps) / 1000.0);
-    return toInt (std::int64_t{ rate.fps } * (ms / 1000) + static_cast<std::int64_t> (partialFrames));
+    return toInt (std::int64_t { rate.fps } * (ms / 1000) + static_cast<std::int64_t> (partialFrames));
 }
 
 FrameStart frameCounterAtOrAfter (int ms, FrameRate rate) noexcept
@@ -173,7 +173,7 @@ FrameStart frameCounterAtOrAfter (int ms, FrameRate rate) noexcept
 
     if (rate.dropFrame)
     {
-        const std::int64_t x = std::int64_t{ ms } * 30;
+        const std::int64_t x = std::int64_t { ms } * 30;
         const std::int64_t r = x >= 0 ? (x + 1000) / 1001 : x / 1001; // ceil (ms * 30 / 1001)
         start.counter = labelOfRealFrame (r);
         start.startMs = toInt (r * 1001 / 30);
@@ -193,7 +193,7 @@ FrameStart frameCounterAtOrAfter (int ms, FrameRate rate) noexcept
 
 TimecodeText formatTimecode (Timecode timecode) noexcept
 {
-    return formatText ("%02d:%02d:%02d.%02d", int{ timecode.hours }, int{ timecode.minutes }, int{ timecode.seconds }, int{ timecode.frames });
+    return formatText ("%02d:%02d:%02d.%02d", int { timecode.hours }, int { timecode.minutes }, int { timecode.seconds }, int { timecode.frames });
 }
 
 TimecodeText formatClock (int ms, ClockMode mode, FrameRate rate) noexcept
@@ -242,10 +242,10 @@ TimecodeText formatLogTime (std::int64_t wallClockMs) noexcept
     }
 
     const auto t = static_cast<std::time_t> (secondsSinceEpoch);
-    std::tm local{};
+    std::tm local {};
 
     if (localtime_r (&t, &local) == nullptr)
-        local = std::tm{};
+        local = std::tm {};
 
     return formatText ("%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, millis);
 }

@@ -37,7 +37,7 @@ enum class ClockMode : int
 // Fixed-size text so that formatting never allocates.
 struct TimecodeText
 {
-    char chars[32]{};
+    char chars[32] {};
 
     const char* c_str() const noexcept { return chars; }
     std::string_view view() const noexcept { return chars; }
@@ -53,10 +53,10 @@ struct FrameStart
     friend bool operator== (const FrameStart&, const FrameStart&) = default;
 };
 
-constexpr FrameRate fps24{ 24, false };
-constexpr FrameRate fps25{ 25, false };
-constexpr FrameRate fps2997{ 30, true };
-constexpr FrameRate fps30{ 30, false };
+constexpr FrameRate fps24 { 24, false };
+constexpr FrameRate fps25 { 25, false };
+constexpr FrameRate fps2997 { 30, true };
+constexpr FrameRate fps30 { 30, false };
 
 constexpr int millisecondsPerDay = 86'400'000;
 

@@ -27,7 +27,7 @@ public:
 
 private:
     juce::Label label;
-    juce::Colour backgroundColour{ defaultBackground };
+    juce::Colour backgroundColour { defaultBackground };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FixedClock)
 };

@@ -13,7 +13,7 @@ struct ColourScheme
 const std::array<ColourScheme, 5>& colourSchemes()
 {
     using namespace juce;
-    static const std::array<ColourScheme, 5> schemes{ {
+    static const std::array<ColourScheme, 5> schemes { {
         { Colour (0xff2d2d2d), Colours::lightblue, Colours::lightgreen, Colours::yellow, Colours::orange, Colours::white },
         { Colours::white, Colours::black, Colours::black, Colours::black, Colours::black, Colours::black },
         { Colours::white, Colours::grey, Colours::black, Colours::grey, Colours::grey, Colours::black },

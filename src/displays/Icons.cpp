@@ -45,7 +45,7 @@ juce::Path pathOf (Kind kind)
             p.addRectangle (s * 0.15f, s * 0.62f, s * 0.7f, s * 0.08f);
             break;
         case Kind::fullScreen:
-            for (auto [x, y] : { std::pair{ 0.15f, 0.15f }, { 0.6f, 0.15f }, { 0.15f, 0.6f }, { 0.6f, 0.6f } })
+            for (auto [x, y] : { std::pair { 0.15f, 0.15f }, { 0.6f, 0.15f }, { 0.15f, 0.6f }, { 0.6f, 0.6f } })
                 p.addRectangle (s * x, s * y, s * 0.25f, s * 0.25f);
             break;
         case Kind::settings:

@@ -27,9 +27,9 @@ juce::Image image (Kind kind);
 std::unique_ptr<juce::Drawable> drawable (Kind kind, juce::Colour colour);
 
 // Normal, mouse-over and pressed tints of every icon button.
-inline const juce::Colour normalOverlay{ 0xff646464 };
-inline const juce::Colour overOverlay{ 0xffe6e6e6 };
-inline const juce::Colour downOverlay{ 0xffc8c8c8 };
+inline const juce::Colour normalOverlay { 0xff646464 };
+inline const juce::Colour overOverlay { 0xffe6e6e6 };
+inline const juce::Colour downOverlay { 0xffc8c8c8 };
 
 // Shows the icon unchanged in every state, tinted by the three overlays.
 void setUp (juce::ImageButton& button, Kind kind);

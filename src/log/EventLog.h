@@ -43,8 +43,8 @@ private:
     bool passesFilter (const juce::String& inOut) const noexcept;
 
     juce::CriticalSection lock;
-    juce::XmlElement fullTable{ "Table" };
-    juce::XmlElement shownTable{ "Table" };
+    juce::XmlElement fullTable { "Table" };
+    juce::XmlElement shownTable { "Table" };
     int rowGeneration = 0;
     bool showInputs = true;
     bool showOutputs = true;

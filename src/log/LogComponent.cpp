@@ -4,11 +4,11 @@
 
 namespace
 {
-const juce::Colour offColour{ 0xff464646 };
-const juce::Colour onTextColour{ 0xff282828 };
-const juce::Colour listBackground{ 0xff282828 };
-const juce::Colour headerColour{ 0xff464646 };
-const juce::Colour headerTextColour{ 0xffc8c8c8 };
+const juce::Colour offColour { 0xff464646 };
+const juce::Colour onTextColour { 0xff282828 };
+const juce::Colour listBackground { 0xff282828 };
+const juce::Colour headerColour { 0xff464646 };
+const juce::Colour headerTextColour { 0xffc8c8c8 };
 
 struct ColumnSpec
 {

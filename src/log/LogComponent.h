@@ -43,12 +43,12 @@ private:
 
     EventLog& eventLog;
     IosLookAndFeel lookAndFeel;
-    juce::TableListBox table{ "log", this };
-    OrvTextButton clearButton{ "Clear" };
-    OrvTextButton inputsButton{ "Inputs" };
-    OrvTextButton outputsButton{ "Outputs" };
-    OrvTextButton exportButton{ "Export" };
-    juce::XmlElement columns{ "Columns" };
+    juce::TableListBox table { "log", this };
+    OrvTextButton clearButton { "Clear" };
+    OrvTextButton inputsButton { "Inputs" };
+    OrvTextButton outputsButton { "Outputs" };
+    OrvTextButton exportButton { "Export" };
+    juce::XmlElement columns { "Columns" };
     std::unique_ptr<juce::FileChooser> chooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LogComponent)

@@ -38,8 +38,6 @@ juce::String twoDigits (int v)
     return juce::String::formatted ("%02d", v);
 }
 
-
-
 void setIcons (juce::DrawableButton& button, Icons::Kind kind)
 {
     auto normal = Icons::drawable (kind, Icons::normalOverlay);
@@ -163,8 +161,7 @@ void GeneratorComponent::pushSweep()
                            {
                                sender.activePriority = routing.priority;
                                sender.syncToInput (inputTimeMs);
-                           }
-                       });
+                           } });
 }
 
 void GeneratorComponent::startSweep()
@@ -173,8 +170,7 @@ void GeneratorComponent::startSweep()
                        {
                            sender.activateRouting (routing.priority);
                            routing.active = true;
-                           routing.repaint();
-                       });
+                           routing.repaint(); });
 }
 
 void GeneratorComponent::releaseSweep()
@@ -188,8 +184,7 @@ void GeneratorComponent::releaseSweep()
                                sender.queueTriggerEvent (0);
                            }
                            routing.active = false;
-                           routing.repaint();
-                       });
+                           routing.repaint(); });
 }
 
 //==============================================================================

@@ -26,7 +26,6 @@ constexpr int stoppedDisplayPeriodMs = 1000;
 constexpr int midiListEveryTicks = 251;
 constexpr int lastMillisecondOfDay = 86'399'999;
 
-
 } // namespace
 
 //==============================================================================
@@ -718,11 +717,14 @@ void SenderComponent::refreshAudioOutputBox()
     if (audioDeviceManager != nullptr)
         if (auto* device = audioDeviceManager->getCurrentAudioDevice())
         {
+            // Item ids count the active channels only: the LTC encoder's
+            // channel is an index among the device's active outputs.
             const auto names = device->getOutputChannelNames();
             const auto active = device->getActiveOutputChannels();
+            int activeIndex = 0;
             for (int i = 0; i < names.size(); ++i)
                 if (active[i])
-                    box.addItem (names[i], i + 1);
+                    box.addItem (names[i], ++activeIndex);
         }
 
     if (box.indexOfItemId (audioOutputChannel + 1) >= 0)

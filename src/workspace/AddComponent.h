@@ -21,10 +21,10 @@ public:
 
     IosLookAndFeel lookAndFeel;
     juce::ImageButton openButton;
-    OrvTextButton generatorButton{ "Generator" };
-    OrvTextButton receiverButton{ "Receiver" };
-    OrvTextButton orvButton{ "ORV" };
-    OrvTextButton senderButton{ "Sender" };
+    OrvTextButton generatorButton { "Generator" };
+    OrvTextButton receiverButton { "Receiver" };
+    OrvTextButton orvButton { "ORV" };
+    OrvTextButton senderButton { "Sender" };
     juce::ImageButton closeButton;
 
 private:

@@ -95,8 +95,8 @@ private:
     bool discardFirstBatch = true;
     std::unique_ptr<juce::DatagramSocket> oscSocket;
     std::unique_ptr<juce::DatagramSocket> dawLinkSocket;
-    juce::String dawLinkAddress{ "127.0.0.1" };
-    std::array<juce::uint8, dawLinkBufferSize> dawLinkBuffer{};
+    juce::String dawLinkAddress { "127.0.0.1" };
+    std::array<juce::uint8, dawLinkBufferSize> dawLinkBuffer {};
     int lastPointerX = 0, lastPointerY = 0;
     bool connectingStarted = false;
     bool connectingNewRouting = false;

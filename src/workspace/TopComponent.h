@@ -70,9 +70,9 @@ public:
 
     // Which module's full-screen view opens at start on which display.
     bool fullScreenBootPrimary = false;
-    juce::String bootComponentPrimary{ "No Component selected" };
+    juce::String bootComponentPrimary { "No Component selected" };
     bool fullScreenBootSecondary = false;
-    juce::String bootComponentSecondary{ "No Component selected" };
+    juce::String bootComponentSecondary { "No Component selected" };
 
     static constexpr int topBarHeight = 83;
     static constexpr int sidebarWidthShown = 397;
@@ -102,10 +102,10 @@ private:
     juce::AudioDeviceManager audioDeviceManager;
     juce::Viewport boardViewport;
     juce::Viewport routingViewport;
-    RoutingsComponent routingsComponent{ this };
-    BaseComponent board{ this, &audioDeviceManager };
+    RoutingsComponent routingsComponent { this };
+    BaseComponent board { this, &audioDeviceManager };
 
-    juce::String title{ "Mirevo" };
+    juce::String title { "Mirevo" };
     juce::String lastFile;
 
     int fullScreenColorMode = 0;
@@ -115,10 +115,10 @@ private:
     bool logApplicationEvents = true;
 
     EventLog eventLog;
-    LogComponent logComponent{ eventLog };
+    LogComponent logComponent { eventLog };
     std::unique_ptr<LogWindow> logWindow;
 
-    juce::DrawableButton sidebarToggle{ "sidebarToggle", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton sidebarToggle { "sidebarToggle", juce::DrawableButton::ImageFitted };
     std::unique_ptr<juce::Drawable> logo;
 
     std::unique_ptr<juce::XmlElement> loadedDocument;

@@ -6,14 +6,14 @@
 // defaults a document falls back to when an attribute is missing.
 struct OscDocumentSettings
 {
-    juce::String ip{ "127.0.0.1" };
+    juce::String ip { "127.0.0.1" };
     int port = 9001;
     bool enabled = false;
 };
 
 struct HttpDocumentSettings
 {
-    juce::String address{ "http://127.0.0.1:8080" };
+    juce::String address { "http://127.0.0.1:8080" };
     juce::String identifier;
     bool enabled = false;
     int intervalId = 1;
@@ -24,15 +24,15 @@ struct GeneralDocumentSettings
     bool sidebar = true;
     bool log = true;
     bool fullScreenBootPrimary = false;
-    juce::String bootComponentPrimary{ "No Component selected" };
+    juce::String bootComponentPrimary { "No Component selected" };
     bool fullScreenBootSecondary = false;
-    juce::String bootComponentSecondary{ "No Component selected" };
+    juce::String bootComponentSecondary { "No Component selected" };
 };
 
 // Text form and digest of workspace documents ("*.orvmv").
 namespace WorkspaceDocument
 {
-inline const juce::String defaultFileName{ "untitled.orvmv" };
+inline const juce::String defaultFileName { "untitled.orvmv" };
 
 // The framework's default XML text: header, empty line, two-space indent,
 // attribute lists wrapped past column 60, CR LF line ends.

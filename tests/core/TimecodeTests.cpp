@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr FrameRate allRates[]{ fps24, fps25, fps2997, fps30 };
+constexpr FrameRate allRates[] { fps24, fps25, fps2997, fps30 };
 
 int countFps (FrameRate rate)
 {
@@ -117,7 +117,7 @@ TEST (TimecodeRates, RateCodesMapBothWaysAndUnknownCodesKeepTheRate)
         FrameRate rate;
     };
 
-    const Case cases[]{ { 0, fps24 }, { 1, fps25 }, { 2, fps2997 }, { 3, fps30 } };
+    const Case cases[] { { 0, fps24 }, { 1, fps25 }, { 2, fps2997 }, { 3, fps30 } };
 
     for (const auto& c : cases)
     {
@@ -145,7 +145,7 @@ TEST (TimecodeRates, LabelsAndPeriods)
         double periodRate;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { fps24, "24FPS", "False", 24.0 },
         { fps25, "25FPS", "False", 25.0 },
         { fps2997, "29.97FPS DF", "True", 29.97 },
@@ -169,7 +169,7 @@ TEST (TimecodeConversions, MillisecondsOfLabels)
         int ms;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { { 0, 0, 1, 1 }, fps24, 1041 },
         { { 0, 0, 0, 23 }, fps24, 958 },
         { { 0, 0, 0, 24 }, fps25, 960 },
@@ -196,7 +196,7 @@ TEST (TimecodeConversions, FrameCountFromMilliseconds)
         const char* shown;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { 0, fps25, 0, "00:00:00.00" },
         { 19, fps25, 0, "00:00:00.00" },
         { 20, fps25, 1, "00:00:00.01" }, // exactly half a frame rounds up
@@ -225,7 +225,7 @@ TEST (TimecodeConversions, SplitFrameCount)
         Timecode expected;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { 0, 25, { 0, 0, 0, 0 } },
         { 90'000, 25, { 1, 0, 0, 0 } },
         { 2'591'999, 30, { 23, 59, 59, 29 } },
@@ -247,7 +247,7 @@ TEST (TimecodeConversions, SkipDroppedLabelsCases)
         int expected;
     };
 
-    const Case cases[]{
+    const Case cases[] {
         { 0, 0 },
         { 1, 1 },
         { 2, 2 },
@@ -279,7 +279,7 @@ TEST (TimecodeFormatting, FormatClockInEveryMode)
 
     constexpr int h = 3'600'000;
 
-    const Case cases[]{
+    const Case cases[] {
         { 3'723'456, ClockMode::timecode, fps25, "01:02:03.11" },
         { 3'723'456, ClockMode::hundredths, fps25, "01:02:03.45" },
         { 3'723'456, ClockMode::milliseconds, fps25, "01:02:03.456" },
@@ -322,7 +322,7 @@ TEST (TimecodeFormatting, FormatLogTimeUsesLocalTimeOfDay)
     };
 
     // 1'700'000'000 s is 2023-11-14 22:13:20 UTC.
-    const Case cases[]{
+    const Case cases[] {
         { "UTC0", 1'700'000'000'123, "22:13:20.123" },
         { "IST-5:30", 1'700'000'000'123, "03:43:20.123" },
         { "EST5", 1'700'000'000'007, "17:13:20.007" },
@@ -331,7 +331,7 @@ TEST (TimecodeFormatting, FormatLogTimeUsesLocalTimeOfDay)
 
     for (const auto& c : cases)
     {
-        const ScopedTimeZone zone{ c.zone };
+        const ScopedTimeZone zone { c.zone };
         EXPECT_EQ (formatLogTime (c.wallClockMs).view(), c.expected) << c.zone << ' ' << c.wallClockMs;
     }
 }
@@ -354,8 +354,8 @@ TEST (TimecodeDayProperties, EveryLabelOfTheDayRoundTripsThroughMilliseconds)
                         if (rate.dropFrame && ss == 0 && ff < 2 && mm % 10 != 0)
                             continue;
 
-                        const Timecode label{ static_cast<std::uint8_t> (hh), static_cast<std::uint8_t> (mm),
-                                              static_cast<std::uint8_t> (ss), static_cast<std::uint8_t> (ff) };
+                        const Timecode label { static_cast<std::uint8_t> (hh), static_cast<std::uint8_t> (mm),
+                                               static_cast<std::uint8_t> (ss), static_cast<std::uint8_t> (ff) };
                         const auto text = [&]
                         { return std::string (formatTimecode (label).view()); };
 
@@ -405,7 +405,7 @@ TEST (TimecodeDayProperties, FrameCounterAtOrAfterAdvancesOneFrameAtATime)
     for (const auto rate : allRates)
     {
         Failures failures;
-        EXPECT_EQ (frameCounterAtOrAfter (0, rate), (FrameStart{ 0, 0 })) << rateName (rate);
+        EXPECT_EQ (frameCounterAtOrAfter (0, rate), (FrameStart { 0, 0 })) << rateName (rate);
 
         forEachSweepWindow ([&] (int from, int to)
                             {

@@ -43,7 +43,7 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 // Runs one of the X helpers while the message loop keeps the window alive.
 bool runXHelper (const juce::String& script, const juce::StringArray& arguments)
 {
-    juce::StringArray command{ "/usr/bin/python3", juce::String (MIREVO_SOURCE_DIR) + "/tests/support/" + script };
+    juce::StringArray command { "/usr/bin/python3", juce::String (MIREVO_SOURCE_DIR) + "/tests/support/" + script };
     command.addArray (arguments);
 
     juce::ChildProcess helper;

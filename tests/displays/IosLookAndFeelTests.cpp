@@ -108,7 +108,7 @@ TEST (IosLookAndFeel, TextButtonFontIsPlainAndClamped)
         int fontHeight;
         float expected;
     };
-    for (const auto& c : { Case{ 14, 14.0f }, Case{ 0, 0.1f }, Case{ 20000, 10000.0f } })
+    for (const auto& c : { Case { 14, 14.0f }, Case { 0, 0.1f }, Case { 20000, 10000.0f } })
     {
         lookAndFeel.fontHeight = c.fontHeight;
         const auto font = lookAndFeel.getTextButtonFont (button, 35);
@@ -126,7 +126,7 @@ TEST (IosLookAndFeel, PopupItemsAreAllTheSameSize)
         const char* text;
         bool separator;
     };
-    for (const auto& c : { Case{ "", false }, Case{ "Open", false }, Case{ "A menu item whose text is far wider than any menu", false }, Case{ "", true } })
+    for (const auto& c : { Case { "", false }, Case { "Open", false }, Case { "A menu item whose text is far wider than any menu", false }, Case { "", true } })
     {
         int w = 0, h = 0;
         lookAndFeel.getIdealPopupMenuItemSize (c.text, c.separator, 24, w, h);

@@ -129,14 +129,14 @@ TEST (EventLog, DirectionFilterAndRebuild)
     log.append (record (20, "Out"));
     log.append (record (30, "In"));
 
-    EXPECT_EQ (keys (log.getFullTable()), (std::vector<juce::int64>{ 10, 20, 30 }));
-    EXPECT_EQ (keys (log.getShownTable()), (std::vector<juce::int64>{ 20 }));
+    EXPECT_EQ (keys (log.getFullTable()), (std::vector<juce::int64> { 10, 20, 30 }));
+    EXPECT_EQ (keys (log.getShownTable()), (std::vector<juce::int64> { 20 }));
 
     log.setFilter (true, true);
-    EXPECT_EQ (keys (log.getShownTable()), (std::vector<juce::int64>{ 10, 20, 30 })) << "hidden rows come back in place";
+    EXPECT_EQ (keys (log.getShownTable()), (std::vector<juce::int64> { 10, 20, 30 })) << "hidden rows come back in place";
 
     log.setFilter (true, false);
-    EXPECT_EQ (keys (log.getShownTable()), (std::vector<juce::int64>{ 10, 30 }));
+    EXPECT_EQ (keys (log.getShownTable()), (std::vector<juce::int64> { 10, 30 }));
 
     log.setFilter (false, false);
     EXPECT_EQ (log.getShownTable().getNumChildElements(), 0);
@@ -148,7 +148,7 @@ TEST (EventLog, DirectionFilterAndRebuild)
 TEST (EventLog, BusyLockRefusesWithoutWaiting)
 {
     EventLog log;
-    std::atomic<bool> held{ false }, release{ false };
+    std::atomic<bool> held { false }, release { false };
 
     std::thread holder ([&]
                         {

@@ -9,7 +9,7 @@ namespace
 struct LogComponentTest : ::testing::Test
 {
     EventLog log;
-    LogComponent view{ log };
+    LogComponent view { log };
 
     void SetUp() override
     {

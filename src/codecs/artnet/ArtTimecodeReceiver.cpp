@@ -64,7 +64,7 @@ bool ArtTimecodeReceiver::poll()
     if (! isListening())
         return false;
 
-    sockaddr_in sender{};
+    sockaddr_in sender {};
     socklen_t senderLength = sizeof (sender);
 
     // One datagram: recvfrom never joins two, and cuts a longer one to the buffer.
@@ -101,7 +101,7 @@ bool ArtTimecodeReceiver::acceptDatagram (const std::uint8_t* data, int numBytes
 
     lastFrameTime.store (TimeSource::millisecondCounter());
 
-    const Timecode label{ bytes[framesOffset + 3], bytes[framesOffset + 2], bytes[framesOffset + 1], bytes[framesOffset] };
+    const Timecode label { bytes[framesOffset + 3], bytes[framesOffset + 2], bytes[framesOffset + 1], bytes[framesOffset] };
     const int nominalFps = (int) rate;
 
     frameCount = frameCountOf (label, nominalFps);

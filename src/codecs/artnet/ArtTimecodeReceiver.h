@@ -49,10 +49,10 @@ public:
     juce::OwnedArray<LogRecord> pendingLogEntries;
 
     // Millisecond counter at the last accepted packet.
-    std::atomic<std::int64_t> lastFrameTime{ 0 };
+    std::atomic<std::int64_t> lastFrameTime { 0 };
 
     // A local IPv4 address, or allInterfaces. Takes effect at the next listen (true).
-    juce::String interfaceAddress{ "127.0.0.1" };
+    juce::String interfaceAddress { "127.0.0.1" };
 
     int frameCount = 0;
     int positionMs = 0;
@@ -62,9 +62,9 @@ private:
     void logPacket (Timecode label, const juce::String& senderAddress);
 
     std::unique_ptr<juce::DatagramSocket> socket;
-    std::array<std::uint8_t, packetSize> buffer{};
+    std::array<std::uint8_t, packetSize> buffer {};
 
-    static constexpr std::array<std::uint8_t, headerSize> expectedHeader{ 'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97 };
+    static constexpr std::array<std::uint8_t, headerSize> expectedHeader { 'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtTimecodeReceiver)
 };

@@ -14,7 +14,7 @@ namespace
 // "Art-Net\0", OpTimeCode 0x9700 little-endian, protocol version 14, two
 // fillers, then frames, seconds, minutes, hours and the type; a new sender
 // says 00:00:00.00 at 30 fps until its first frame.
-constexpr std::array<std::uint8_t, ArtTimecodeSender::packetSize> initialPacket{
+constexpr std::array<std::uint8_t, ArtTimecodeSender::packetSize> initialPacket {
     'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97, 0, 14, 0, 0, 0, 0, 0, 0, 3
 };
 
@@ -86,7 +86,7 @@ void ArtTimecodeSender::resolve (const char* host) noexcept
     if (*host == 0)
         return;
 
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;
     hints.ai_flags = AI_NUMERICSERV;

@@ -50,15 +50,15 @@ public:
     const std::array<std::uint8_t, packetSize>& getPacket() const noexcept { return packet; }
 
     // Set by the sender module, read by the sender thread.
-    std::atomic<bool> dropFrame{ false };
-    std::atomic<int> fps{ 24 };
+    std::atomic<bool> dropFrame { false };
+    std::atomic<int> fps { 24 };
 
     // The sender module's counter for the frame being sent; sendFrame skips
     // dropped labels in it and advances it by one.
-    std::atomic<int> frameCounter{ 0 };
+    std::atomic<int> frameCounter { 0 };
 
-    std::atomic<bool> running{ false };
-    std::atomic<bool> enabled{ false };
+    std::atomic<bool> running { false };
+    std::atomic<bool> enabled { false };
 
     // Message thread only.
     juce::OwnedArray<LogRecord> pendingLogEntries;
@@ -79,18 +79,18 @@ private:
     void resolve (const char* host) noexcept;
 
     // Message thread.
-    juce::String destination{ "127.0.0.1" };
+    juce::String destination { "127.0.0.1" };
 
     // The destination as the sender thread reads it: a sequence-numbered copy
     // (odd while the message thread rewrites it). A read that overlaps a
     // rewrite is discarded and retried at the next frame.
-    std::array<std::atomic<char>, maxDestinationLength + 1> destinationText{};
-    std::atomic<std::uint32_t> destinationVersion{ 0 };
+    std::array<std::atomic<char>, maxDestinationLength + 1> destinationText {};
+    std::atomic<std::uint32_t> destinationVersion { 0 };
 
     // Sender thread only: the last resolution and the text version it belongs to.
     std::uint32_t resolvedVersion = 1;
     bool resolvedOk = false;
-    sockaddr_in resolvedAddress{};
+    sockaddr_in resolvedAddress {};
 
     std::unique_ptr<juce::DatagramSocket> socket;
     std::array<std::uint8_t, packetSize> packet;

@@ -178,7 +178,7 @@ void LtcReceiver::addBit (unsigned char bit) noexcept
 
     decoded = { digits (0, 8, 2), digits (16, 24, 3), digits (32, 40, 3), digits (48, 56, 2) };
     const bool drop = registerBit (dropFrameBit);
-    const Timecode label{ decoded[3], decoded[2], decoded[1], decoded[0] };
+    const Timecode label { decoded[3], decoded[2], decoded[1], decoded[0] };
     const auto now = TimeSource::millisecondCounter();
 
     fps.store (measuredFps);

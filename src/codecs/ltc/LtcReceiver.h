@@ -65,28 +65,28 @@ private:
     bool halfBitPending = false;
     int samplesSinceCrossing = 0;
     // Frames, seconds, minutes, hours of the last decoded frame.
-    std::array<std::uint8_t, 4> decoded{};
+    std::array<std::uint8_t, 4> decoded {};
     double positivePeak = 0.0;
     double negativePeak = 0.0;
     // The last 80 bits received: bit n in byte n / 8 at bit n % 8; the newest enters at bit 79.
-    std::array<std::uint8_t, 10> shiftRegister{};
+    std::array<std::uint8_t, 10> shiftRegister {};
     int shortMin = 0;
     int shortMax = 0;
     int longMin = 0;
 
 public:
     // Index into the device's active input channels. Message thread writes, audio thread reads.
-    std::atomic<int> inputChannel{ 0 };
+    std::atomic<int> inputChannel { 0 };
 
     // Published by the audio thread for every decoded frame, newFrame last, so
     // that a reader who sees newFrame finds this frame's values or newer ones.
     // Read (and newFrame cleared) by the message thread.
-    std::atomic<int> frameCount{ 0 };
-    std::atomic<int> positionMs{ 0 };
-    std::atomic<bool> newFrame{ false };
+    std::atomic<int> frameCount { 0 };
+    std::atomic<int> positionMs { 0 };
+    std::atomic<bool> newFrame { false };
     // Measured rate; the first frame after silence or a device start measures a small number.
-    std::atomic<int> fps{ 0 };
-    std::atomic<bool> dropFrame{ false };
+    std::atomic<int> fps { 0 };
+    std::atomic<bool> dropFrame { false };
 
 private:
     // Written at device start, read by the message thread when it names the channel.
@@ -102,7 +102,7 @@ private:
 
 public:
     // Millisecond counter at the last decoded frame. Audio thread writes, message thread reads.
-    std::atomic<std::int64_t> lastFrameTime{ 0 };
+    std::atomic<std::int64_t> lastFrameTime { 0 };
 
     // Message thread only: records waiting for the event log. The module takes
     // them from the front; those still here are deleted with the receiver.

@@ -21,7 +21,7 @@ constexpr int bitsPerFrame = 80;
 constexpr int dropFrameBit = 10;
 // Transmission order: bits 64 and 65 are 0, 66-77 are 1, 78 is 0, 79 is 1.
 constexpr int syncWordStart = 64;
-constexpr std::array<int, 16> syncWord{ 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1 };
+constexpr std::array<int, 16> syncWord { 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1 };
 // No real device runs this slowly; below it a frame would not even hold one
 // sample per half-bit.
 constexpr double slowestSampleRate = 8000.0;
@@ -40,7 +40,7 @@ struct BcdField
 };
 
 // In the order of `label`: seconds, frames, minutes, hours.
-constexpr std::array<BcdField, 4> labelFields{ {
+constexpr std::array<BcdField, 4> labelFields { {
     { 16, 24, 3 },
     { 0, 8, 2 },
     { 32, 40, 3 },

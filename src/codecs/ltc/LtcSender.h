@@ -51,11 +51,11 @@ public:
     // sets resync; the audio thread takes all three at its next sample.
 
     // Wall-clock ms since the epoch at which frameCounter is due. Message thread writes, audio thread reads.
-    std::atomic<std::int64_t> startTimeMs{ 0 };
+    std::atomic<std::int64_t> startTimeMs { 0 };
     // Silence to insert before the next frame on a resync, in ms. Audio thread only.
-    std::atomic<int> leadMs{ 0 };
+    std::atomic<int> leadMs { 0 };
     // Set by the message thread after startTimeMs and frameCounter; taken and cleared by the audio thread.
-    std::atomic<bool> resync{ false };
+    std::atomic<bool> resync { false };
 
 private:
     // Guards sharedLogEntries. Message thread only, and only ever try-locked.
@@ -63,15 +63,15 @@ private:
 
 public:
     // Nominal rate 24, 25 or 30. Message thread writes, audio thread reads.
-    std::atomic<int> fps{ 24 };
+    std::atomic<int> fps { 24 };
     // 29.97 drop-frame together with fps 30. Message thread writes, audio thread reads.
-    std::atomic<bool> dropFrame{ false };
+    std::atomic<bool> dropFrame { false };
     // Frame count of the frame due at startTimeMs. Message thread writes; the
     // audio thread reads it only when it takes resync, then counts on its own,
     // so its counting can never overwrite a relocation.
-    std::atomic<int> frameCounter{ 0 };
+    std::atomic<int> frameCounter { 0 };
     // Output enabled. Message thread writes, audio thread reads.
-    std::atomic<bool> running{ false };
+    std::atomic<bool> running { false };
 
 private:
     // The audio thread's own frame count of the next frame to render.
@@ -81,7 +81,7 @@ private:
 
 public:
     // Index into the device's active output channels. Message thread writes, audio thread reads.
-    std::atomic<int> outputChannel{ 0 };
+    std::atomic<int> outputChannel { 0 };
 
 private:
     // Names of the active output channels. Written at device start, read by the message thread.
@@ -119,14 +119,14 @@ private:
     int samplesThisFrame = 0;
     double patternLength = 0.0;
     // Seconds, frames, minutes, hours of the frame being rendered.
-    std::array<int, 4> label{};
-    std::array<std::array<int, 4>, 10> bcdTable{};
+    std::array<int, 4> label {};
+    std::array<std::array<int, 4>, 10> bcdTable {};
     // Samples waiting for the device, each -1, 0 or +1, read from queueHead on.
     std::vector<int> queue;
     int queueHead = 0;
-    std::array<int, 160> halfBitLevels{};
+    std::array<int, 160> halfBitLevels {};
     int lastLevel = -1;
-    std::array<int, 80> frameBits{};
+    std::array<int, 80> frameBits {};
 
     RealtimeMailbox<PostedFrame, 256> postedFrames;
     const std::uint32_t constructionTimeMs;

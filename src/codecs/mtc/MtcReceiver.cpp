@@ -59,10 +59,10 @@ void MtcReceiver::handleIncomingMidiMessage (juce::MidiInput* source, const juce
     const int rateFps = fps.load();
     const bool isDropFrame = dropFrame.load();
 
-    const Timecode label{ (std::uint8_t) ((pieces[7] & 1) * 16 + pieces[6]),
-                          (std::uint8_t) (pieces[5] * 16 + pieces[4]),
-                          (std::uint8_t) (pieces[3] * 16 + pieces[2]),
-                          (std::uint8_t) (pieces[1] * 16 + pieces[0]) };
+    const Timecode label { (std::uint8_t) ((pieces[7] & 1) * 16 + pieces[6]),
+                           (std::uint8_t) (pieces[5] * 16 + pieces[4]),
+                           (std::uint8_t) (pieces[3] * 16 + pieces[2]),
+                           (std::uint8_t) (pieces[1] * 16 + pieces[0]) };
 
     const auto now = TimeSource::millisecondCounter();
 

@@ -41,26 +41,26 @@ public:
 
     // Written by the MIDI input thread; read by the message thread after it
     // sees newFrame (which it clears).
-    std::atomic<int> fps{ 30 };
-    std::atomic<bool> newFrame{ false };
+    std::atomic<int> fps { 30 };
+    std::atomic<bool> newFrame { false };
 
     // Message thread.
     juce::String inputName;
     juce::String inputIdentifier;
 
-    std::atomic<bool> dropFrame{ false };
+    std::atomic<bool> dropFrame { false };
 
     // Message thread only.
     juce::OwnedArray<LogRecord> pendingLogEntries;
 
     // Millisecond counter at the last complete frame; MIDI thread writes.
-    std::atomic<std::int64_t> lastFrameTime{ 0 };
+    std::atomic<std::int64_t> lastFrameTime { 0 };
 
     // Message thread.
     std::uint32_t attachTime = 0;
 
-    std::atomic<int> frameCount{ 0 };
-    std::atomic<int> positionMs{ 0 };
+    std::atomic<int> frameCount { 0 };
+    std::atomic<int> positionMs { 0 };
 
 private:
     struct ReceivedFrame
@@ -70,7 +70,7 @@ private:
         Timecode label;
         int fps = 0;
         bool dropFrame = false;
-        char sourceName[96]{}; // UTF-8, cut to fit: the MIDI thread must not allocate
+        char sourceName[96] {}; // UTF-8, cut to fit: the MIDI thread must not allocate
     };
 
     void releaseInput();
@@ -80,8 +80,8 @@ private:
     juce::AudioDeviceManager midiDevices;
 
     // MIDI input thread only.
-    std::array<int, piecesPerCycle> pieces{};
-    std::array<bool, piecesPerCycle> piecesSeen{};
+    std::array<int, piecesPerCycle> pieces {};
+    std::array<bool, piecesPerCycle> piecesSeen {};
 
     // MIDI thread posts, message thread takes.
     PostedFrames<ReceivedFrame, 128> receivedFrames;

@@ -60,14 +60,14 @@ public:
     const juce::String& getOutputName() const noexcept { return outputName; }
 
     // Set by the sender module; read by the sender thread.
-    std::atomic<int> fps{ 30 };
-    std::atomic<bool> dropFrame{ false };
+    std::atomic<int> fps { 30 };
+    std::atomic<bool> dropFrame { false };
 
     // Message thread: an output was opened.
     bool outputOpen = false;
 
     // Set by the sender module while its output mode is MIDI.
-    std::atomic<bool> enabled{ false };
+    std::atomic<bool> enabled { false };
 
     // Message thread only.
     juce::OwnedArray<LogRecord> pendingLogEntries;
@@ -87,7 +87,7 @@ private:
     static int pieceSevenRateBits (int fps, bool dropFrame) noexcept;
 
     // Sender thread only.
-    std::array<std::uint8_t, piecesPerCycle> pieceValues{ 1, 2, 3, 4, 5, 6, 7, 8 };
+    std::array<std::uint8_t, piecesPerCycle> pieceValues { 1, 2, 3, 4, 5, 6, 7, 8 };
     juce::MidiBuffer block;
     Timecode label;
 
@@ -95,8 +95,8 @@ private:
     // through activeOutput, and flags outputInUse around every use, so that
     // openOutput can replace the output without the sender thread ever waiting.
     std::unique_ptr<MidiBlockOutput> output;
-    std::atomic<MidiBlockOutput*> activeOutput{ nullptr }; // message thread writes, sender thread reads
-    std::atomic<bool> outputInUse{ false };                // sender thread writes, message thread reads
+    std::atomic<MidiBlockOutput*> activeOutput { nullptr }; // message thread writes, sender thread reads
+    std::atomic<bool> outputInUse { false };                // sender thread writes, message thread reads
 
     std::unique_ptr<MidiBlockOutput::Devices> devices;
     juce::String outputName; // message thread

@@ -77,7 +77,7 @@ TEST (ArtTimecodeReceiverEndToEnd, SharesThePortAndReadsOneDatagramPerPoll)
     send (*peer, "127.0.0.1", with (timecode (0, 0, 0, 4, 1), 9, 0x50));
     send (*peer, "127.0.0.1", timecode (0, 0, 0, 5, 1));
 
-    EXPECT_EQ (acceptedFor (receiver, 500), (std::vector<int>{ 2, 3, 5 })) << "each datagram on its own: short and foreign ones ignored, long ones cut";
+    EXPECT_EQ (acceptedFor (receiver, 500), (std::vector<int> { 2, 3, 5 })) << "each datagram on its own: short and foreign ones ignored, long ones cut";
     EXPECT_FALSE (receiver.poll());
 
     {
@@ -112,7 +112,7 @@ TEST (ArtTimecodeReceiverEndToEnd, BoundToAnAddressItMissesBroadcastsOnAllInterf
 
     send (*peer, "10.77.0.255", timecode (0, 0, 0, 1, 1));
     send (*peer, "10.77.0.1", timecode (0, 0, 0, 2, 1));
-    EXPECT_EQ (acceptedFor (receiver, 500), (std::vector<int>{ 2 })) << "only the packet sent to the bound address";
+    EXPECT_EQ (acceptedFor (receiver, 500), (std::vector<int> { 2 })) << "only the packet sent to the bound address";
 
     receiver.interfaceAddress = ArtTimecodeReceiver::allInterfaces;
     {
@@ -123,7 +123,7 @@ TEST (ArtTimecodeReceiverEndToEnd, BoundToAnAddressItMissesBroadcastsOnAllInterf
 
     send (*peer, "10.77.0.255", timecode (0, 0, 0, 3, 1));
     send (*peer, "10.77.0.1", timecode (0, 0, 0, 4, 1));
-    EXPECT_EQ (acceptedFor (receiver, 500), (std::vector<int>{ 3, 4 }));
+    EXPECT_EQ (acceptedFor (receiver, 500), (std::vector<int> { 3, 4 }));
 }
 
 TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)

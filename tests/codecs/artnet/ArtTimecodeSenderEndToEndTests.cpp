@@ -106,7 +106,7 @@ TEST (ArtTimecodeSenderEndToEnd, TsharkSeesOnePacketPerFrameWithDroppedLabelsSki
     tshark.kill();
 
     const juce::String header = "4172742d4e6574000097000e0000";
-    juce::StringArray expected{
+    juce::StringArray expected {
         "127.0.0.1\t" + header + "1c3b000002", // 00:00:59.28
         "127.0.0.1\t" + header + "1d3b000002", // 00:00:59.29
         "127.0.0.1\t" + header + "0200010002", // 00:01:00.02: ;00 and ;01 are dropped

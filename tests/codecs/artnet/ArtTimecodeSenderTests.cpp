@@ -54,7 +54,7 @@ TEST (ArtTimecodeSender, EachFrameFillsThePacketFromTheCounter)
         host.adopt (sender);
         sender.setDestination (nowhere);
 
-        EXPECT_EQ (timeFieldsAndType (sender), (std::vector<int>{ 0, 0, 0, 0, 3 })) << "a new sender says 00:00:00.00 at 30";
+        EXPECT_EQ (timeFieldsAndType (sender), (std::vector<int> { 0, 0, 0, 0, 3 })) << "a new sender says 00:00:00.00 at 30";
 
         sender.fps = c.rate.fps;
         sender.dropFrame = c.rate.dropFrame;
@@ -68,7 +68,7 @@ TEST (ArtTimecodeSender, EachFrameFillsThePacketFromTheCounter)
 
         const auto& p = sender.getPacket();
         EXPECT_EQ (std::vector<int> (p.begin(), p.begin() + 14),
-                   (std::vector<int>{ 'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97, 0, 14, 0, 0 }));
+                   (std::vector<int> { 'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97, 0, 14, 0, 0 }));
 
         sender.flushLog();
         EXPECT_EQ (host.rows().size(), c.logged ? 1u : 0u);
@@ -118,7 +118,7 @@ TEST (ArtTimecodeSender, TheDestinationCanChangeWhileTheSenderThreadSends)
     sender.running = true;
     sender.enabled = true;
 
-    std::atomic<bool> stop{ false };
+    std::atomic<bool> stop { false };
     std::thread senderThread ([&]
                               {
                                   while (! stop)

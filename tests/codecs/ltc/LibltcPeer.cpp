@@ -20,7 +20,7 @@ LTC_TV_STANDARD standardOf (FrameRate rate)
 
 SMPTETimecode smpteOf (Timecode label)
 {
-    SMPTETimecode t{};
+    SMPTETimecode t {};
     std::strcpy (t.timezone, "+0000");
     t.hours = label.hours;
     t.mins = label.minutes;
@@ -58,7 +58,7 @@ std::vector<Frame> decode (const std::vector<float>& audio, double sampleRate, F
 
         while (ltc_decoder_read (decoder.get(), &frame) != 0)
         {
-            SMPTETimecode t{};
+            SMPTETimecode t {};
             ltc_frame_to_time (&t, &frame.ltc, 0);
             frames.push_back ({ labelOf (t), frame.ltc.dfbit != 0, frame.off_start });
         }
@@ -81,7 +81,7 @@ Signal encode (double sampleRate, FrameRate rate, Timecode first, int frames, bo
 
     for (int i = 0; i < frames; ++i)
     {
-        SMPTETimecode now{};
+        SMPTETimecode now {};
         ltc_encoder_get_timecode (encoder.get(), &now);
         signal.labels.push_back (labelOf (now));
 
@@ -109,7 +109,7 @@ std::array<std::uint8_t, 10> frameBits (Timecode label, FrameRate rate)
     ltc_time_to_frame (&frame, &t, standardOf (rate), LTC_NO_PARITY);
 
     static_assert (sizeof (LTCFrame) >= 10); // little-endian bit fields: bit n is byte n / 8, bit n % 8
-    std::array<std::uint8_t, 10> bits{};
+    std::array<std::uint8_t, 10> bits {};
     std::memcpy (bits.data(), &frame, bits.size());
     return bits;
 }

@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr double allSampleRates[]{ 44100.0, 48000.0, 96000.0 };
-constexpr FrameRate allRates[]{ fps24, fps25, fps2997, fps30 };
+constexpr double allSampleRates[] { 44100.0, 48000.0, 96000.0 };
+constexpr FrameRate allRates[] { fps24, fps25, fps2997, fps30 };
 
 std::string nameOf (double sampleRate, FrameRate rate)
 {
@@ -213,7 +213,7 @@ TEST (LtcReceiverTest, HalfCycleEdgeCases)
 
         for (size_t f = 0; f < frames; ++f)
         {
-            const Timecode label{ 0, 0, 10, (std::uint8_t) f };
+            const Timecode label { 0, 0, 10, (std::uint8_t) f };
             const auto bits = LibltcPeer::frameBits (label, rate);
             counts.push_back (frameCountOf (label, rate.fps));
 
@@ -326,7 +326,7 @@ TEST (LtcReceiverTest, EveryDecodedFrameBecomesAnInRecord)
     TopComponent top (folders);
 
     auto& devices = top.getAudioDeviceManager();
-    devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray{ "Desk A", "Desk B" }, juce::StringArray{ "Desk B" }));
+    devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray { "Desk A", "Desk B" }, juce::StringArray { "Desk B" }));
     devices.setCurrentAudioDeviceType ("Fake", true);
     juce::AudioDeviceManager::AudioDeviceSetup setup;
     setup.inputDeviceName = "Desk B";

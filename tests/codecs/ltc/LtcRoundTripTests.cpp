@@ -11,8 +11,8 @@
 
 namespace
 {
-constexpr double allSampleRates[]{ 44100.0, 48000.0, 96000.0 };
-constexpr FrameRate allRates[]{ fps24, fps25, fps2997, fps30 };
+constexpr double allSampleRates[] { 44100.0, 48000.0, 96000.0 };
+constexpr FrameRate allRates[] { fps24, fps25, fps2997, fps30 };
 
 int nextCounter (int counter, FrameRate rate)
 {
@@ -69,7 +69,7 @@ TEST (LtcRoundTripTest, MessageThreadRelocatesAndPollsWhileTheAudioThreadRuns)
     sender.start (100);
 
     constexpr int relocatedTo = 5000;
-    std::atomic<bool> done{ false };
+    std::atomic<bool> done { false };
 
     std::thread device ([&]
                         {

@@ -22,8 +22,8 @@
 
 namespace
 {
-constexpr double allSampleRates[]{ 44100.0, 48000.0, 96000.0 };
-constexpr FrameRate allRates[]{ fps24, fps25, fps2997, fps30 };
+constexpr double allSampleRates[] { 44100.0, 48000.0, 96000.0 };
+constexpr FrameRate allRates[] { fps24, fps25, fps2997, fps30 };
 
 std::string nameOf (double sampleRate, FrameRate rate)
 {
@@ -229,7 +229,7 @@ TEST_F (LtcSenderTest, LibltcDecodesEveryLabelAtEveryRateAndSampleRate)
 
             ASSERT_GE (decoded.size(), (size_t) frames - 2);
 
-            std::vector<int> expected{ first };
+            std::vector<int> expected { first };
             while (expected.size() < frames)
                 expected.push_back (nextCounter (expected.back(), rate));
 
@@ -405,14 +405,14 @@ struct LtcSenderLogTest : LtcSenderTest
         top = std::make_unique<TopComponent> (folders);
 
         auto& devices = top->getAudioDeviceManager();
-        devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray{ "Desk A", "Desk B" }, juce::StringArray{ "Desk B" }));
+        devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (juce::StringArray { "Desk A", "Desk B" }, juce::StringArray { "Desk B" }));
         devices.setCurrentAudioDeviceType ("Fake", true);
         juce::AudioDeviceManager::AudioDeviceSetup setup;
         setup.inputDeviceName = "Desk B";
         setup.outputDeviceName = "Desk B";
         ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
 
-        rig = std::make_unique<LtcSenderRig> (48000, fps25, juce::StringArray{ "Out 1", "Out 2", "Out 3" });
+        rig = std::make_unique<LtcSenderRig> (48000, fps25, juce::StringArray { "Out 1", "Out 2", "Out 3" });
         top->addChildComponent (module);
         module.addChildComponent (rig->sender);
     }

@@ -32,7 +32,7 @@ Messages operator+ (Messages a, const Messages& b)
 }
 
 // 01:02:03.04 at 25 fps.
-constexpr std::array<int, 8> labelAt25{ 4, 0, 3, 0, 2, 0, 1, 2 };
+constexpr std::array<int, 8> labelAt25 { 4, 0, 3, 0, 2, 0, 1, 2 };
 
 // Feeds the messages and counts the frames it completes, clearing newFrame
 // after each as the engine does.
@@ -71,16 +71,16 @@ TEST (MtcReceiver, QuarterFramesBecomeLabelRateCountAndPosition)
         { "piece 7 value 5 is drop-frame from hour 16", pieces ({ 0, 0, 0, 0, 0, 0, 0, 5 }), 1, 30, true, 1'728'000, 57'599'942 },
         { "00:00:00.00 at 30 gets no two-frame compensation", pieces ({ 0, 0, 0, 0, 0, 0, 0, 6 }), 1, 30, false, 0, 0 },
         { "pieces may come in any order after piece 0",
-          Messages{ quarterFrame (0, 4), quarterFrame (3, 0), quarterFrame (1, 0), quarterFrame (2, 3), quarterFrame (5, 0), quarterFrame (4, 2), quarterFrame (6, 1), quarterFrame (7, 2) },
+          Messages { quarterFrame (0, 4), quarterFrame (3, 0), quarterFrame (1, 0), quarterFrame (2, 3), quarterFrame (5, 0), quarterFrame (4, 2), quarterFrame (6, 1), quarterFrame (7, 2) },
           1, 25, false, 93'079, 3'723'160 },
         { "a new piece 0 restarts the collection",
-          pieces ({ 9, 0, 9, 0, 9, 0, 9, 2 }, 0, 6) + Messages{ quarterFrame (0, 4), quarterFrame (7, 2) } + pieces (labelAt25, 1, 7),
+          pieces ({ 9, 0, 9, 0, 9, 0, 9, 2 }, 0, 6) + Messages { quarterFrame (0, 4), quarterFrame (7, 2) } + pieces (labelAt25, 1, 7),
           1, 25, false, 93'079, 3'723'160 },
         { "reverse play completes nothing", pieces (labelAt25, 7, 0) + pieces (labelAt25, 7, 0), 0, 30, false, 0, 0 },
-        { "a full-frame message changes nothing", Messages{ juce::MidiMessage (fullFrame, (int) sizeof (fullFrame)) }, 0, 30, false, 0, 0 },
+        { "a full-frame message changes nothing", Messages { juce::MidiMessage (fullFrame, (int) sizeof (fullFrame)) }, 0, 30, false, 0, 0 },
         { "piece 7 with bit 3 set keeps the previous rate", pieces (labelAt25) + pieces ({ 4, 0, 3, 0, 2, 0, 1, 9 }), 2, 25, false, 1'533'079, 61'323'160 },
-        { "a data byte above 0x7F is not a piece", pieces (labelAt25, 0, 6) + Messages{ juce::MidiMessage (0xF1, 0xF7) } + pieces (labelAt25, 7, 7), 1, 25, false, 93'079, 3'723'160 },
-        { "other messages are ignored", pieces (labelAt25, 0, 3) + Messages{ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::midiClock() } + pieces (labelAt25, 4, 7), 1, 25, false, 93'079, 3'723'160 },
+        { "a data byte above 0x7F is not a piece", pieces (labelAt25, 0, 6) + Messages { juce::MidiMessage (0xF1, 0xF7) } + pieces (labelAt25, 7, 7), 1, 25, false, 93'079, 3'723'160 },
+        { "other messages are ignored", pieces (labelAt25, 0, 3) + Messages { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::midiClock() } + pieces (labelAt25, 4, 7), 1, 25, false, 93'079, 3'723'160 },
     };
 
     for (const auto& c : cases)

@@ -104,7 +104,7 @@ TEST_F (MtcSenderTest, EachCycleIsEightQuarterFramesCarryingTheLabelAndRate)
         ASSERT_EQ (output.blockCount(), before + 1) << "one timed block per cycle";
         const auto& block = output.blocks.back();
         EXPECT_EQ (block.bytes(), c.bytes);
-        EXPECT_EQ (block.samplePositions, (std::vector<int>{ 0, 1, 2, 3, 4, 5, 6, 7 }));
+        EXPECT_EQ (block.samplePositions, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F (MtcSenderTest, ReplacingTheOutputWhileTheSenderThreadSends)
     sender->openOutput ("Port A");
     setRate (fps30);
 
-    std::atomic<bool> stop{ false };
+    std::atomic<bool> stop { false };
     std::thread senderThread ([&]
                               {
                                   for (int counter = 0; ! stop; counter += 2)

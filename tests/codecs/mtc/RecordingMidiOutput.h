@@ -33,8 +33,8 @@ struct MidiBench
     struct Output
     {
         juce::String identifier;
-        std::atomic<bool> running{ false };
-        std::atomic<bool> destroyed{ false };
+        std::atomic<bool> running { false };
+        std::atomic<bool> destroyed { false };
         std::mutex lock;
         std::vector<Block> blocks;
 
