@@ -198,13 +198,6 @@ void TopComponent::paint (juce::Graphics& g)
 
     g.fillAll (backgroundColour);
 
-    if (! hasModules())
-    {
-        g.setColour (juce::Colours::lightgrey);
-        g.setFont (20.0f);
-        g.drawText (emptyWorkspaceText, w / 2 - 200, h / 2 - 12, 400, 24, juce::Justification::centred, false);
-    }
-
     g.setColour (barColour);
     g.fillRect (0, 0, w, topBarHeight);
     g.fillRect (w - sidebar, topBarHeight, sidebarWidthHidden, h - topBarHeight);
@@ -212,6 +205,14 @@ void TopComponent::paint (juce::Graphics& g)
 
 void TopComponent::paintOverChildren (juce::Graphics& g)
 {
+    // Drawn over the children: the empty board fills the same area and would hide it.
+    if (! hasModules())
+    {
+        g.setColour (juce::Colours::lightgrey);
+        g.setFont (20.0f);
+        g.drawText (emptyWorkspaceText, getWidth() / 2 - 200, getHeight() / 2 - 12, 400, 24, juce::Justification::centred, false);
+    }
+
     if (logo != nullptr)
         logo->drawAt (g, (float) (getWidth() - 70), 12.0f, 1.0f);
 }

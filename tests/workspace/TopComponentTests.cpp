@@ -252,3 +252,25 @@ TEST_F (TopComponentTest, RoutingBeforeItsModulesIsDropped)
     EXPECT_EQ (top.getRoutingsComponent().routings[0]->red, 150);
     EXPECT_EQ (top.getTitle(), "Mirevo - order.orvmv");
 }
+
+TEST_F (TopComponentTest, EmptyWorkspaceTextShowsUntilAModuleExists)
+{
+    TopComponent top (folders);
+    top.setSize (1500, 800);
+
+    // Light text pixels inside the text's box, over the dark board.
+    const auto lightPixelsInTextBox = [&top]
+    {
+        const auto image = top.createComponentSnapshot (top.getLocalBounds());
+        int count = 0;
+        for (int y = 388; y < 412; ++y)
+            for (int x = 550; x < 950; ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.6f)
+                    ++count;
+        return count;
+    };
+
+    EXPECT_GT (lightPixelsInTextBox(), 50);
+    top.getBoard().addGenerator ("Generator 1");
+    EXPECT_EQ (lightPixelsInTextBox(), 0);
+}
