@@ -626,7 +626,8 @@ void ReceiverComponent::refreshDisplay()
 }
 
 //==============================================================================
-void ReceiverComponent::takeoverSweep()
+template <typename Fn>
+void ReceiverComponent::forEachOwnRouting (Fn&& fn)
 {
     if (board == nullptr || board->owner == nullptr)
         return;
@@ -636,51 +637,44 @@ void ReceiverComponent::takeoverSweep()
         if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
             continue;
 
-        auto* sender = routing->output;
-        if (sender->activePriority >= routing->priority)
-        {
-            sender->activePriority = routing->priority;
-            sender->syncToInput (inputTimeMs);
-        }
+        fn (*routing);
     }
+}
+
+void ReceiverComponent::takeoverSweep()
+{
+    forEachOwnRouting ([this] (Routing& routing)
+                       {
+                           auto* sender = routing.output;
+                           if (sender->activePriority >= routing.priority)
+                           {
+                               sender->activePriority = routing.priority;
+                               sender->syncToInput (inputTimeMs);
+                           } });
 }
 
 void ReceiverComponent::startSweep()
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
-            continue;
-
-        routing->output->activateRouting (routing->priority);
-        routing->active = true;
-        routing->repaint();
-    }
+    forEachOwnRouting ([] (Routing& routing)
+                       {
+                           routing.output->activateRouting (routing.priority);
+                           routing.active = true;
+                           routing.repaint(); });
 }
 
 void ReceiverComponent::releaseSweep()
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
-            continue;
-
-        auto* sender = routing->output;
-        if (sender->activePriority >= routing->priority)
-        {
-            sender->activePriority = routing->priority;
-            sender->chooseActiveInput();
-            sender->queueTriggerEvent (0);
-        }
-        routing->active = false;
-        routing->repaint();
-    }
+    forEachOwnRouting ([] (Routing& routing)
+                       {
+                           auto* sender = routing.output;
+                           if (sender->activePriority >= routing.priority)
+                           {
+                               sender->activePriority = routing.priority;
+                               sender->chooseActiveInput();
+                               sender->queueTriggerEvent (0);
+                           }
+                           routing.active = false;
+                           routing.repaint(); });
 }
 
 //==============================================================================
