@@ -8,8 +8,10 @@
 #include "support/TempFolder.h"
 
 // An olad of the test's own inside a network namespace, with its
-// configuration and its log ("olad.log") in a fresh folder. The namespace
-// must outlive it.
+// configuration and its log ("olad.log") in a fresh folder. OLA's Art-Net
+// node needs an interface other than loopback and broadcasts timecode on its
+// network: the namespace gets a veth pair, 10.77.0.1/24, for it. The
+// namespace must outlive the daemon.
 class OlaDaemon
 {
 public:
@@ -23,6 +25,7 @@ public:
     explicit OlaDaemon (const NetworkNamespace& ns);
 
     bool started() const noexcept { return process != nullptr && process->started(); }
+    const std::string& whyNotStarted() const noexcept { return problem; }
 
     // Answering on its RPC port. Until then ola_timecode would start a
     // daemon of its own instead of talking to this one.
@@ -34,6 +37,7 @@ public:
 
 private:
     const NetworkNamespace& ns;
+    std::string problem;
     TempFolder config;
     std::unique_ptr<SpawnedProcess> process;
 };

@@ -133,13 +133,8 @@ TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)
     if (! OlaDaemon::isInstalled())
         GTEST_SKIP() << "needs OLA (package ola)";
 
-    // OLA's Art-Net node needs an interface other than loopback; it
-    // broadcasts timecode on that interface's network.
-    std::string error;
-    ASSERT_TRUE (ns.addVethPair ("10.77.0.1/24", "10.77.0.255", error)) << error;
-
     OlaDaemon olad (ns);
-    ASSERT_TRUE (olad.started());
+    ASSERT_TRUE (olad.started()) << olad.whyNotStarted();
 
     ReceiverHost host;
     ArtTimecodeReceiver receiver;
