@@ -1,5 +1,6 @@
 #include "CodecLog.h"
 
+#include "modules/NamedModule.h"
 #include "workspace/TopComponent.h"
 
 namespace CodecLog
@@ -15,5 +16,30 @@ int offerPending (juce::OwnedArray<LogRecord>& pending, TopComponent& top)
     }
 
     return accepted;
+}
+
+void flushSent (juce::Component& codec, SentFrames& sent, juce::OwnedArray<LogRecord>& pending,
+                const juce::String& type, const juce::String& sourceInfo)
+{
+    auto* top = codec.findParentComponentOfClass<TopComponent>();
+    auto* module = codec.findParentComponentOfClass<SenderModule>();
+
+    sent.takeAll ([&] (const SentFrame& frame)
+                  {
+                      if (top == nullptr || module == nullptr)
+                          return;
+
+                      pending.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (frame.millisecondCounter, false),
+                                                                formatLogTime (frame.wallClockMs).c_str(),
+                                                                "Out",
+                                                                module->getModuleName(),
+                                                                type,
+                                                                sourceInfo,
+                                                                formatTimecode (frame.label).c_str(),
+                                                                juce::String (frame.fps),
+                                                                formatDropFlag (frame.dropFrame))); });
+
+    if (top != nullptr)
+        offerPending (pending, *top);
 }
 } // namespace CodecLog

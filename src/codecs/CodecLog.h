@@ -2,9 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "codecs/SentFrame.h"
 #include "log/LogRecord.h"
 
 class TopComponent;
+
+namespace juce
+{
+class Component;
+}
 
 // How every codec hands its records to the event log: the oldest first, each
 // accepted one removed, and the first refusal (the log is busy) ends the
@@ -13,4 +19,10 @@ namespace CodecLog
 {
 // Message thread. Returns the number of records the log accepted.
 int offerPending (juce::OwnedArray<LogRecord>& pending, TopComponent& top);
+
+// Message thread: the frames a sender codec has sent since the last call
+// become "Out" records of the sender module it sits in, then are offered.
+// A codec outside a workspace drops them, as nobody would ever read them.
+void flushSent (juce::Component& codec, SentFrames& sent, juce::OwnedArray<LogRecord>& pending,
+                const juce::String& type, const juce::String& sourceInfo);
 } // namespace CodecLog

@@ -32,6 +32,12 @@ FullScreenWindow::~FullScreenWindow()
     clearContentComponent();
 }
 
+void FullScreenWindow::showName (const juce::String& name)
+{
+    setName (name);
+    fullScreen->getNameLabel().setText (name, juce::dontSendNotification);
+}
+
 void FullScreenWindow::setVisible (bool shouldBeVisible)
 {
     if (shouldBeVisible && ! isOnDesktop() && anyDisplayExists())

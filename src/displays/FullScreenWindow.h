@@ -35,6 +35,9 @@ public:
 
     FullScreen& getFullScreen() noexcept { return *fullScreen; }
 
+    // The module's name, on the window and in its content.
+    void showName (const juce::String& name);
+
 private:
     std::unique_ptr<FullScreen> fullScreen;
 

@@ -380,13 +380,10 @@ void GeneratorComponent::labelTextChanged (juce::Label* label)
     {
         const auto newName = nameLabel.getText();
         if (board != nullptr && board->owner != nullptr)
-            for (auto* routing : board->owner->getRoutingsComponent().routings)
-                if (routing->inputName == name)
-                    routing->setInputName (newName);
+            board->owner->getRoutingsComponent().renameInput (name, newName);
 
         name = newName;
-        fullScreenWindow->setName (name);
-        fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+        fullScreenWindow->showName (name);
         return;
     }
 

@@ -89,12 +89,16 @@ void setIcons (juce::DrawableButton& button, Icons::Kind kind)
     button.setImages (normal.get(), over.get(), down.get(), nullptr, on.get(), on.get(), on.get());
 }
 
-int indexOfItemText (const juce::ComboBox& choice, const juce::String& text)
+// Selects the item as a click would, so that its listeners act on it.
+bool selectItemText (juce::ComboBox& choice, const juce::String& text)
 {
     for (int i = 0; i < choice.getNumItems(); ++i)
         if (choice.getItemText (i) == text)
-            return i;
-    return -1;
+        {
+            choice.setSelectedItemIndex (i, juce::sendNotificationSync);
+            return true;
+        }
+    return false;
 }
 } // namespace
 
@@ -292,29 +296,17 @@ void ReceiverComponent::fillInterfaces()
 
 bool ReceiverComponent::selectMidiInput (const juce::String& text)
 {
-    const auto index = indexOfItemText (settings.midiInputChoice, text);
-    if (index < 0)
-        return false;
-    settings.midiInputChoice.setSelectedItemIndex (index, juce::sendNotificationSync);
-    return true;
+    return selectItemText (settings.midiInputChoice, text);
 }
 
 bool ReceiverComponent::selectAudioChannel (const juce::String& text)
 {
-    const auto index = indexOfItemText (settings.audioChannelChoice, text);
-    if (index < 0)
-        return false;
-    settings.audioChannelChoice.setSelectedItemIndex (index, juce::sendNotificationSync);
-    return true;
+    return selectItemText (settings.audioChannelChoice, text);
 }
 
 bool ReceiverComponent::selectInterface (const juce::String& text)
 {
-    const auto index = indexOfItemText (settings.interfaceChoice, text);
-    if (index < 0)
-        return false;
-    settings.interfaceChoice.setSelectedItemIndex (index, juce::sendNotificationSync);
-    return true;
+    return selectItemText (settings.interfaceChoice, text);
 }
 
 void ReceiverComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -432,13 +424,10 @@ void ReceiverComponent::labelTextChanged (juce::Label* label)
     {
         const auto newName = nameLabel.getText();
         if (board != nullptr && board->owner != nullptr)
-            for (auto* routing : board->owner->getRoutingsComponent().routings)
-                if (routing->inputName == name)
-                    routing->setInputName (newName);
+            board->owner->getRoutingsComponent().renameInput (name, newName);
 
         name = newName;
-        fullScreen->setName (name);
-        fullScreen->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+        fullScreen->showName (name);
     }
     else if (label == &settings.preRollValue)
     {
@@ -637,7 +626,8 @@ void ReceiverComponent::refreshDisplay()
 }
 
 //==============================================================================
-void ReceiverComponent::takeoverSweep()
+template <typename Fn>
+void ReceiverComponent::forEachOwnRouting (Fn&& fn)
 {
     if (board == nullptr || board->owner == nullptr)
         return;
@@ -647,51 +637,44 @@ void ReceiverComponent::takeoverSweep()
         if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
             continue;
 
-        auto* sender = routing->output;
-        if (sender->activePriority >= routing->priority)
-        {
-            sender->activePriority = routing->priority;
-            sender->syncToInput (inputTimeMs);
-        }
+        fn (*routing);
     }
+}
+
+void ReceiverComponent::takeoverSweep()
+{
+    forEachOwnRouting ([this] (Routing& routing)
+                       {
+                           auto* sender = routing.output;
+                           if (sender->activePriority >= routing.priority)
+                           {
+                               sender->activePriority = routing.priority;
+                               sender->syncToInput (inputTimeMs);
+                           } });
 }
 
 void ReceiverComponent::startSweep()
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
-            continue;
-
-        routing->output->activateRouting (routing->priority);
-        routing->active = true;
-        routing->repaint();
-    }
+    forEachOwnRouting ([] (Routing& routing)
+                       {
+                           routing.output->activateRouting (routing.priority);
+                           routing.active = true;
+                           routing.repaint(); });
 }
 
 void ReceiverComponent::releaseSweep()
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
-            continue;
-
-        auto* sender = routing->output;
-        if (sender->activePriority >= routing->priority)
-        {
-            sender->activePriority = routing->priority;
-            sender->chooseActiveInput();
-            sender->queueTriggerEvent (0);
-        }
-        routing->active = false;
-        routing->repaint();
-    }
+    forEachOwnRouting ([] (Routing& routing)
+                       {
+                           auto* sender = routing.output;
+                           if (sender->activePriority >= routing.priority)
+                           {
+                               sender->activePriority = routing.priority;
+                               sender->chooseActiveInput();
+                               sender->queueTriggerEvent (0);
+                           }
+                           routing.active = false;
+                           routing.repaint(); });
 }
 
 //==============================================================================

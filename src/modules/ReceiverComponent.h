@@ -129,6 +129,10 @@ private:
     void clearRateLabels();
     void advancePosition();
 
+    // Calls fn with every routing from this receiver to a sender.
+    template <typename Fn>
+    void forEachOwnRouting (Fn&& fn);
+
     void takeoverSweep();
     void startSweep();
     void releaseSweep();

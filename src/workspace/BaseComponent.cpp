@@ -67,19 +67,17 @@ juce::String BaseComponent::nextSenderName() const
 
 LeftComponent* BaseComponent::addGenerator (const juce::String& name, int startMs, int timeMs, int displayMode)
 {
-    auto* card = new LeftComponent (this, name, startMs, timeMs, displayMode);
-    addAndMakeVisible (card);
-    card->deleteButton.addListener (this);
-    inputCards.add (card);
-    inputAnchorX.push_back (inputAnchorXPosition);
-    inputCentreY.push_back (inputCardHeight * (inputCards.size() - 1) + inputCardHeight / 2);
-    layoutCards();
-    return card;
+    return addInputCard (std::make_unique<LeftComponent> (this, name, startMs, timeMs, displayMode));
 }
 
 LeftComponent* BaseComponent::addReceiver (std::unique_ptr<ReceiverComponent> receiver)
 {
-    auto* card = new LeftComponent (this, audioDeviceManager, std::move (receiver));
+    return addInputCard (std::make_unique<LeftComponent> (this, audioDeviceManager, std::move (receiver)));
+}
+
+LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned)
+{
+    auto* card = owned.release();
     addAndMakeVisible (card);
     card->deleteButton.addListener (this);
     inputCards.add (card);

@@ -82,6 +82,9 @@ public:
     static constexpr int timerPeriodMs = 4;
 
 private:
+    // Shows the card below the other inputs; the board owns it from then on.
+    LeftComponent* addInputCard (std::unique_ptr<LeftComponent> card);
+
     int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
     int stepFor (int routingCount) const noexcept { return 250 / (routingCount + 1); }
     void relayoutRoutingRows();

@@ -17,6 +17,13 @@ void RoutingsComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff252525));
 }
 
+void RoutingsComponent::renameInput (const juce::String& from, const juce::String& to)
+{
+    for (auto* routing : routings)
+        if (routing->inputName == from)
+            routing->setInputName (to);
+}
+
 void RoutingsComponent::layoutRows()
 {
     for (int k = 0; k < routings.size(); ++k)

@@ -19,6 +19,9 @@ public:
     // Places row k at (0, 35 k, 372, 30).
     void layoutRows();
 
+    // Keeps the routings fed by a module that is renamed.
+    void renameInput (const juce::String& from, const juce::String& to);
+
     TopComponent* owner = nullptr;
     juce::OwnedArray<Routing> routings;
 

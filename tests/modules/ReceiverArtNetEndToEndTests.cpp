@@ -1,37 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
-#include <unistd.h>
 
 #include "codecs/ltc/LibltcPeer.h"
 #include "core/TimeSource.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
+#include "support/JackDevice.h"
+#include "support/JackRecorder.h"
 #include "support/JackServer.h"
+#include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
+#include "support/OlaDaemon.h"
 #include "support/SpawnedProcess.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
 namespace
 {
-// Runs the message loop (every module's timer) until the condition holds;
-// false after the timeout.
-bool runUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = TimeSource::millisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (TimeSource::millisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
-}
-
 std::vector<const juce::XmlElement*> rowsOf (TopComponent& top, const juce::String& type)
 {
     std::vector<const juce::XmlElement*> rows;
@@ -47,21 +35,13 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
     NetworkNamespace ns;
     if (! ns.isAvailable())
         GTEST_SKIP() << ns.whyUnavailable();
-    if (::access ("/usr/bin/olad", X_OK) != 0 || ::access ("/usr/bin/ola_timecode", X_OK) != 0)
+    if (! OlaDaemon::isInstalled())
         GTEST_SKIP() << "needs OLA (package ola)";
 
-    // OLA's Art-Net node needs an interface other than loopback; it
-    // broadcasts timecode on that interface's network.
-    std::string error;
-    ASSERT_TRUE (ns.addVethPair ("10.77.0.1/24", "10.77.0.255", error)) << error;
-
-    TempFolder config;
+    OlaDaemon olad (ns);
+    ASSERT_TRUE (olad.started()) << olad.whyNotStarted();
+    const auto& config = olad.folder();
     const auto configPath = config.get().getFullPathName().toStdString();
-    ASSERT_EQ (runCommand ("chown olad " + configPath).exitCode, 0);
-
-    // olad refuses to run as root.
-    SpawnedProcess olad ({ "/bin/sh", "-c", ns.enterCommand() + "/usr/sbin/runuser -u olad -- /usr/bin/olad -c " + configPath + " --no-http --no-register-with-dns-sd -l 2 > " + configPath + "/olad.log 2>&1" });
-    ASSERT_TRUE (olad.started());
 
     TempFolder temp;
     auto folders = temp.appFolders();
@@ -86,12 +66,10 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
     }
     ASSERT_TRUE (receiver->roller->artNet.isListening());
 
-    // ola_timecode starts a daemon of its own when it finds none listening:
-    // wait for ours to answer on its RPC port first.
     ASSERT_TRUE (runUntil ([&]
-                           { return ! ns.run ("ss -Hltn sport = :9010").output.empty(); },
+                           { return olad.isAnswering(); },
                            60'000))
-        << config.child ("olad.log").loadFileAsString();
+        << olad.log();
 
     // One packet per call, the label one 25 fps frame on each time, from
     // 10:00:00.00. Calls come every few tens of milliseconds: well inside
@@ -104,14 +82,14 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
                             "  sleep 0.02\n"
                             "done\n",
                             false, false, "\n");
-    SpawnedProcess sending ({ "/bin/sh", "-c", ns.enterCommand() + "/usr/sbin/runuser -u olad -- /bin/sh " + script.getFullPathName().toStdString() + " > " + configPath + "/send.log 2>&1" });
+    SpawnedProcess sending ({ "/bin/sh", "-c", ns.enterCommand() + OlaDaemon::asOladUser + "/bin/sh " + script.getFullPathName().toStdString() + " > " + configPath + "/send.log 2>&1" });
     ASSERT_TRUE (sending.started());
 
     ASSERT_TRUE (runUntil ([&]
                            { return receiver->inputState == 2; },
                            30'000))
         << "no lock; status " << receiver->status << "\nolad log:\n"
-        << config.child ("olad.log").loadFileAsString() << "\nsend log:\n"
+        << olad.log() << "\nsend log:\n"
         << config.child ("send.log").loadFileAsString();
 
     sending.terminate (1000);
@@ -143,34 +121,6 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
 
 namespace
 {
-// Records input channel 0 of the device into memory fixed in advance, so the
-// audio thread never allocates.
-struct Recorder : juce::AudioIODeviceCallback
-{
-    std::vector<float> samples = std::vector<float> (48000 * 30);
-    std::atomic<int> written { 0 };
-    std::atomic<bool> recording { false };
-
-    void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int n,
-                                           const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int c = 0; c < numOut; ++c)
-            if (out[c] != nullptr)
-                juce::FloatVectorOperations::clear (out[c], n);
-
-        if (! recording.load() || numIn < 1 || in[0] == nullptr)
-            return;
-
-        const auto w = written.load();
-        const auto count = std::min (n, (int) samples.size() - w);
-        std::copy (in[0], in[0] + count, samples.begin() + w);
-        written.store (w + count);
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
-};
-
 // The generator's position next to the number of samples recorded so far,
 // read together on the message thread.
 struct Sample
@@ -197,7 +147,7 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
 
     // Declared before the workspace, which closes the device when it goes,
     // so that it is never destroyed while still a callback.
-    Recorder recorder;
+    JackRecorder recorder;
 
     TempFolder temp;
     auto folders = temp.appFolders();
@@ -206,15 +156,7 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     top.setSize (1500, 800);
 
     auto& devices = top.getAudioDeviceManager();
-    devices.setCurrentAudioDeviceType ("JACK", true);
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    devices.getAudioDeviceSetup (setup);
-    setup.inputChannels.setRange (0, 2, true);
-    setup.outputChannels.setRange (0, 2, true);
-    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
-    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
-    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
-    ASSERT_EQ (devices.getCurrentAudioDevice()->getTypeName(), "JACK");
+    ASSERT_EQ (openJackDevice (devices), juce::String());
     const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
 
     devices.addAudioCallback (&recorder);

@@ -8,6 +8,7 @@
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
 #include "support/JackServer.h"
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -16,20 +17,6 @@ namespace
 int positionOfFrame (int count)
 {
     return millisecondsOf (splitFrameCount (count, 25), fps25);
-}
-
-// Runs the message loop (timers, the decoders' posted frames, device
-// notifications) until the condition holds; false after the timeout.
-bool runUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = TimeSource::millisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (TimeSource::millisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
 }
 
 int countRows (const EventLog& log, const juce::String& source)

@@ -3,48 +3,14 @@
 #include "codecs/ltc/LibltcPeer.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
+#include "support/JackDevice.h"
+#include "support/JackRecorder.h"
 #include "support/JackServer.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
 namespace
 {
-// Records input channel 0 of the device into memory fixed in advance, so the
-// audio thread never allocates.
-struct Recorder : juce::AudioIODeviceCallback
-{
-    std::vector<float> samples = std::vector<float> (48000 * 30);
-    std::atomic<int> written { 0 };
-    std::atomic<bool> recording { false };
-
-    void audioDeviceIOCallbackWithContext (const float* const* in, int numIn, float* const* out, int numOut, int n,
-                                           const juce::AudioIODeviceCallbackContext&) override
-    {
-        for (int c = 0; c < numOut; ++c)
-            if (out[c] != nullptr)
-                juce::FloatVectorOperations::clear (out[c], n);
-
-        if (! recording.load() || numIn < 1 || in[0] == nullptr)
-            return;
-
-        const auto w = written.load();
-        const auto count = std::min (n, (int) samples.size() - w);
-        std::copy (in[0], in[0] + count, samples.begin() + w);
-        written.store (w + count);
-    }
-
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
-    void audioDeviceStopped() override {}
-
-    std::vector<float> take()
-    {
-        recording = false;
-        std::vector<float> result (samples.begin(), samples.begin() + written.load());
-        written = 0;
-        return result;
-    }
-};
-
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -96,18 +62,10 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
     top.setSize (1500, 800);
 
     auto& devices = top.getAudioDeviceManager();
-    devices.setCurrentAudioDeviceType ("JACK", true);
-    juce::AudioDeviceManager::AudioDeviceSetup setup;
-    devices.getAudioDeviceSetup (setup);
-    setup.inputChannels.setRange (0, 2, true);
-    setup.outputChannels.setRange (0, 2, true);
-    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
-    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
-    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
-    ASSERT_EQ (devices.getCurrentAudioDevice()->getTypeName(), "JACK");
+    ASSERT_EQ (openJackDevice (devices), juce::String());
     const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
 
-    Recorder recorder;
+    JackRecorder recorder;
     devices.addAudioCallback (&recorder);
 
     const auto out = jack.findClientPort (":out_1");

@@ -6,8 +6,6 @@
 
 #include "codecs/CodecLog.h"
 #include "core/TimeSource.h"
-#include "modules/NamedModule.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -158,24 +156,5 @@ void ArtTimecodeSender::sendFrame()
 
 void ArtTimecodeSender::flushLog()
 {
-    auto* top = findParentComponentOfClass<TopComponent>();
-    auto* module = findParentComponentOfClass<SenderModule>();
-
-    sentFrames.takeAll ([&] (const SentFrame& frame)
-                        {
-                            if (top == nullptr || module == nullptr)
-                                return;
-
-                            pendingLogEntries.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (frame.millisecondCounter, false),
-                                                                                formatLogTime (frame.wallClockMs).c_str(),
-                                                                                "Out",
-                                                                                module->getModuleName(),
-                                                                                "Art-Net",
-                                                                                destination,
-                                                                                formatTimecode (frame.label).c_str(),
-                                                                                juce::String (frame.fps),
-                                                                                formatDropFlag (frame.dropFrame))); });
-
-    if (top != nullptr)
-        CodecLog::offerPending (pendingLogEntries, *top);
+    CodecLog::flushSent (*this, sentFrames, pendingLogEntries, "Art-Net", destination);
 }

@@ -10,7 +10,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "codecs/PostedFrames.h"
+#include "codecs/SentFrame.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
@@ -66,15 +66,6 @@ public:
     const std::uint32_t createdTime;
 
 private:
-    struct SentFrame
-    {
-        std::int64_t wallClockMs = 0;
-        std::uint32_t millisecondCounter = 0;
-        Timecode label;
-        int fps = 0;
-        bool dropFrame = false;
-    };
-
     void takeDestination() noexcept;
     void resolve (const char* host) noexcept;
 
@@ -96,7 +87,7 @@ private:
     std::array<std::uint8_t, packetSize> packet;
 
     // Sender thread posts, message thread takes.
-    PostedFrames<SentFrame, 128> sentFrames;
+    SentFrames sentFrames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtTimecodeSender)
 };

@@ -3,8 +3,6 @@
 #include "codecs/CodecLog.h"
 #include "core/TimeSource.h"
 #include "JuceMidiBlockOutput.h"
-#include "modules/NamedModule.h"
-#include "workspace/TopComponent.h"
 
 MtcSender::MtcSender()
     : MtcSender (std::make_unique<JuceMidiBlockOutput::Devices>())
@@ -131,24 +129,5 @@ void MtcSender::sendFrame (int frameCounter)
 
 void MtcSender::flushLog()
 {
-    auto* top = findParentComponentOfClass<TopComponent>();
-    auto* module = findParentComponentOfClass<SenderModule>();
-
-    sentFrames.takeAll ([&] (const SentFrame& frame)
-                        {
-                            if (top == nullptr || module == nullptr)
-                                return;
-
-                            pendingLogEntries.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (frame.millisecondCounter, false),
-                                                                  formatLogTime (frame.wallClockMs).c_str(),
-                                                                  "Out",
-                                                                  module->getModuleName(),
-                                                                  "MIDI",
-                                                                  outputName,
-                                                                  formatTimecode (frame.label).c_str(),
-                                                                  juce::String (frame.fps),
-                                                                  formatDropFlag (frame.dropFrame))); });
-
-    if (top != nullptr)
-        CodecLog::offerPending (pendingLogEntries, *top);
+    CodecLog::flushSent (*this, sentFrames, pendingLogEntries, "MIDI", outputName);
 }

@@ -8,7 +8,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "codecs/PostedFrames.h"
+#include "codecs/SentFrame.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 #include "MidiBlockOutput.h"
@@ -75,15 +75,6 @@ public:
     const std::uint32_t createdTime;
 
 private:
-    struct SentFrame
-    {
-        std::int64_t wallClockMs = 0;
-        std::uint32_t millisecondCounter = 0;
-        Timecode label;
-        int fps = 0;
-        bool dropFrame = false;
-    };
-
     static int pieceSevenRateBits (int fps, bool dropFrame) noexcept;
 
     // Sender thread only.
@@ -102,7 +93,7 @@ private:
     juce::String outputName; // message thread
 
     // Sender thread posts, message thread takes.
-    PostedFrames<SentFrame, 128> sentFrames;
+    SentFrames sentFrames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MtcSender)
 };

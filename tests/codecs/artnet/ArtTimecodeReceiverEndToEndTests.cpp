@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "ArtNetPackets.h"
 #include "codecs/artnet/ArtTimecodeReceiver.h"
 #include "core/TimeSource.h"
 #include "support/CodecHost.h"
 #include "support/NetworkNamespace.h"
+#include "support/OlaDaemon.h"
 #include "support/TempFolder.h"
 
 using namespace ArtNetPackets;
@@ -131,20 +130,11 @@ TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)
     NetworkNamespace ns;
     if (! ns.isAvailable())
         GTEST_SKIP() << ns.whyUnavailable();
-    if (::access ("/usr/bin/olad", X_OK) != 0 || ::access ("/usr/bin/ola_timecode", X_OK) != 0)
+    if (! OlaDaemon::isInstalled())
         GTEST_SKIP() << "needs OLA (package ola)";
 
-    // OLA's Art-Net node needs an interface other than loopback; it
-    // broadcasts timecode on that interface's network.
-    std::string error;
-    ASSERT_TRUE (ns.addVethPair ("10.77.0.1/24", "10.77.0.255", error)) << error;
-
-    TempFolder config;
-    ASSERT_EQ (runCommand ("chown olad " + config.get().getFullPathName().toStdString()).exitCode, 0);
-
-    // olad refuses to run as root.
-    SpawnedProcess olad ({ "/bin/sh", "-c", ns.enterCommand() + "/usr/sbin/runuser -u olad -- /usr/bin/olad -c " + config.get().getFullPathName().toStdString() + " --no-http --no-register-with-dns-sd -l 2 > " + config.child ("olad.log").getFullPathName().toStdString() + " 2>&1" });
-    ASSERT_TRUE (olad.started());
+    OlaDaemon olad (ns);
+    ASSERT_TRUE (olad.started()) << olad.whyNotStarted();
 
     ReceiverHost host;
     ArtTimecodeReceiver receiver;
@@ -174,12 +164,10 @@ TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)
         { "SMPTE", "23:59:59:29", 30, false, 2'591'999, 86'399'966 },
     };
 
-    // ola_timecode starts a daemon olad of its own when it finds none
-    // listening: wait for ours to answer on its RPC port first.
     const auto deadline = TimeSource::millisecondCounter() + 60'000;
-    while (ns.run ("ss -Hltn sport = :9010").output.empty() && TimeSource::millisecondCounter() < deadline)
+    while (! olad.isAnswering() && TimeSource::millisecondCounter() < deadline)
         juce::Thread::sleep (50);
-    ASSERT_FALSE (ns.run ("ss -Hltn sport = :9010").output.empty()) << config.child ("olad.log").loadFileAsString();
+    ASSERT_TRUE (olad.isAnswering()) << olad.log();
 
     // Its Art-Net node may start a little later: the first sends repeat until a packet arrives.
     for (const auto& c : cases)
@@ -189,7 +177,7 @@ TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)
 
         while (! received && TimeSource::millisecondCounter() < deadline)
         {
-            const auto sent = ns.run (std::string ("/usr/sbin/runuser -u olad -- /usr/bin/ola_timecode -f ") + c.format + " " + c.label + " 2>&1");
+            const auto sent = ns.run (std::string (OlaDaemon::asOladUser) + "/usr/bin/ola_timecode -f " + c.format + " " + c.label + " 2>&1");
             received = sent.exitCode == 0 && pollUntil (
                                                  receiver, [&]
                                                  { return receiver.frameCount == c.frameCount; },
@@ -197,7 +185,7 @@ TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)
         }
 
         ASSERT_TRUE (received) << "olad log:\n"
-                               << config.child ("olad.log").loadFileAsString();
+                               << olad.log();
         EXPECT_EQ (receiver.rate, c.rate);
         EXPECT_EQ (receiver.dropFrame, c.dropFrame);
         EXPECT_EQ (receiver.positionMs, c.positionMs);
