@@ -14,6 +14,7 @@
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
 #include "support/OlaDaemon.h"
+#include "support/ScopedAudioCallback.h"
 #include "support/SpawnedProcess.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
@@ -159,7 +160,7 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     ASSERT_EQ (openJackDevice (devices), juce::String());
     const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
 
-    devices.addAudioCallback (&recorder);
+    const ScopedAudioCallback recorderRegistration (devices, recorder);
 
     auto& board = top.getBoard();
     const auto startMs = millisecondsOf ({ 10, 0, 0, 0 }, fps25);
@@ -230,7 +231,6 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     runUntil ([]
               { return false; },
               200);
-    devices.removeAudioCallback (&recorder);
 
     const std::vector<float> audio (recorder.samples.begin(), recorder.samples.begin() + recorder.written.load());
     const auto frames = LibltcPeer::decode (audio, sampleRate, fps25);

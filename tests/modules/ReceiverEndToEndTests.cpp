@@ -9,6 +9,7 @@
 #include "modules/SenderComponent.h"
 #include "support/JackServer.h"
 #include "support/MessageLoop.h"
+#include "support/ScopedAudioCallback.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -72,7 +73,7 @@ void runLtcLoop()
     source.frameCounter = ten;
     source.resync = true;
     source.running = true;
-    devices.addAudioCallback (&source);
+    const ScopedAudioCallback sourceRegistration (devices, source);
 
     const auto out = jack.findClientPort (":out_1");
     const auto in = jack.findClientPort (":in_1");
@@ -133,8 +134,6 @@ void runLtcLoop()
     EXPECT_FALSE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
     EXPECT_FALSE (routing->active);
-
-    devices.removeAudioCallback (&source);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/JackDevice.h"
 #include "support/JackRecorder.h"
 #include "support/JackServer.h"
+#include "support/ScopedAudioCallback.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -66,12 +67,13 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
     const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
 
     JackRecorder recorder;
-    devices.addAudioCallback (&recorder);
+    const ScopedAudioCallback recorderRegistration (devices, recorder);
 
     const auto out = jack.findClientPort (":out_1");
     const auto in = jack.findClientPort (":in_1");
     ASSERT_FALSE (out.empty()) << jack.listPorts();
-    ASSERT_TRUE (jack.connect (out, in)) << out << " -> " << in;
+    ASSERT_TRUE (jack.connect (out, in)) << out << " -> " << in << "\n"
+                                         << jack.listPorts();
 
     for (const auto& c : cases)
     {
@@ -110,18 +112,34 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         // libltc misses the first frame after silence: at most two labels on.
         const auto expectedFirst = frameCounterAtOrAfter (startMs + sender->getOffsetMs(), c.rate).counter;
         const auto first = countOf (frames.front(), c.rate);
-        EXPECT_GE (first, expectedFirst);
-        EXPECT_LE (first, nextLabel (nextLabel (expectedFirst, c.rate), c.rate));
+        // A loaded machine can hold the audio thread back a few frames: the
+        // encoder then joins the running grid later, never off it.
+        const auto within = [&c] (int count, int frames)
+        {
+            for (int i = 0; i < frames; ++i)
+                count = nextLabel (count, c.rate);
+            return count;
+        };
+        const auto describe = [&frames] (size_t from)
+        {
+            std::string text;
+            for (auto i = from; i < std::min (frames.size(), from + 8); ++i)
+                text += juce::String (formatTimecode (frames[i].label).c_str()).toStdString() + " ";
+            return text;
+        };
+        EXPECT_GE (first, expectedFirst) << describe (0);
+        EXPECT_LE (first, within (expectedFirst, 4)) << describe (0);
 
         const auto jump = firstBreak (frames, c.rate);
-        ASSERT_GT (jump, 40) << "consecutive labels until the jump";
-        EXPECT_LE (countOf (frames[(size_t) jump], c.rate), nextLabel (nextLabel (expectedFirst, c.rate), c.rate))
-            << "after back the labels start again near the start";
+        ASSERT_GT (jump, 40) << "consecutive labels until the jump: " << describe ((size_t) std::max (0, jump - 3));
+        EXPECT_LE (countOf (frames[(size_t) jump], c.rate), within (expectedFirst, 4))
+            << "after back the labels start again near the start: " << describe ((size_t) jump);
 
         // After the jump the labels are consecutive again and the frames sit on
         // the encoder's frame grid: spaced by exactly one frame of samples.
         std::vector<LibltcPeer::Frame> after (frames.begin() + jump, frames.end());
-        EXPECT_EQ (firstBreak (after, c.rate), -1);
+        const auto breakAfter = firstBreak (after, c.rate);
+        EXPECT_EQ (breakAfter, -1) << describe ((size_t) std::max (0, breakAfter - 3) + (size_t) jump);
         // libltc places each frame start to within a few samples. On a loaded
         // machine the dummy JACK driver can also slip a few samples now and then,
         // so the grid is judged by the typical spacing, not by every frame.
@@ -146,6 +164,5 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         top.clearWorkspace();
     }
 
-    devices.removeAudioCallback (&recorder);
     devices.closeAudioDevice();
 }

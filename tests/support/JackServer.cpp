@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,11 +20,38 @@ void removeStaleRegistryEntries()
 
     runCommand ("rm -rf /dev/shm/jack-* /dev/shm/jack_* 2>/dev/null");
 }
+
+// Test processes start their servers in parallel: the check for running
+// servers, the clean-up and the start happen under one lock between them, so
+// no process ever removes the entries of a server another one is starting.
+class StartLock
+{
+public:
+    StartLock()
+        : fd (::open ("/tmp/mirevo-jack-start.lock", O_CREAT | O_RDWR, 0666))
+    {
+        if (fd >= 0)
+            ::flock (fd, LOCK_EX);
+    }
+
+    ~StartLock()
+    {
+        if (fd >= 0)
+        {
+            ::flock (fd, LOCK_UN);
+            ::close (fd);
+        }
+    }
+
+private:
+    int fd;
+};
 } // namespace
 
 JackServer::JackServer (int sampleRate, int period)
     : name ("mirevo-test-" + std::to_string (::getpid()))
 {
+    const StartLock lock;
     removeStaleRegistryEntries();
 
     ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
