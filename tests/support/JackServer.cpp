@@ -94,11 +94,18 @@ std::string JackServer::listPorts() const
 
 std::string JackServer::findClientPort (const std::string& suffix) const
 {
-    std::istringstream lines (listPorts());
-    std::string line;
-    while (std::getline (lines, line))
-        if (line.rfind ("system:", 0) != 0 && line.size() >= suffix.size() && line.compare (line.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return line;
+    // A client registers its ports one by one after the device opens: wait for the one asked for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    do
+    {
+        std::istringstream lines (listPorts());
+        std::string line;
+        while (std::getline (lines, line))
+            if (line.rfind ("system:", 0) != 0 && line.size() >= suffix.size() && line.compare (line.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return line;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    } while (std::chrono::steady_clock::now() < deadline);
+
     return {};
 }
 
