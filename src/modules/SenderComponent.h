@@ -100,8 +100,8 @@ public:
     };
     static std::optional<int> offsetFieldMs (OffsetField field, const juce::String& text, int displayMode, int nominalFps);
 
-    // A dotted quad: three dots, four parts of one to three digits, no
-    // leading zero unless the part is "0", each below 256.
+    // Only plain IPv4 text is taken: a leading zero could be read as octal by
+    // other tools, and a host name would mean a lookup on the sender thread.
     static bool isValidArtNetAddress (const juce::String& text);
 
     BaseComponent* board = nullptr;
