@@ -142,49 +142,27 @@ GeneratorComponent::~GeneratorComponent()
 }
 
 //==============================================================================
-template <typename Action>
-void GeneratorComponent::forEachOwnRouting (Action&& action)
+RoutingsComponent* GeneratorComponent::routingList() const
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-        if (routing->input != nullptr && routing->input->getGenerator() == this && routing->output != nullptr)
-            action (*routing, *routing->output);
+    return board != nullptr && board->owner != nullptr ? &board->owner->getRoutingsComponent() : nullptr;
 }
 
 void GeneratorComponent::pushSweep()
 {
-    forEachOwnRouting ([this] (Routing& routing, SenderComponent& sender)
-                       {
-                           if (sender.activePriority >= routing.priority)
-                           {
-                               sender.activePriority = routing.priority;
-                               sender.syncToInput (inputTimeMs);
-                           } });
+    if (auto* list = routingList())
+        list->pushInput (*this);
 }
 
 void GeneratorComponent::startSweep()
 {
-    forEachOwnRouting ([] (Routing& routing, SenderComponent& sender)
-                       {
-                           sender.activateRouting (routing.priority);
-                           routing.active = true;
-                           routing.repaint(); });
+    if (auto* list = routingList())
+        list->startInput (*this);
 }
 
 void GeneratorComponent::releaseSweep()
 {
-    forEachOwnRouting ([] (Routing& routing, SenderComponent& sender)
-                       {
-                           if (sender.activePriority >= routing.priority)
-                           {
-                               sender.activePriority = routing.priority;
-                               sender.chooseActiveInput();
-                               sender.queueTriggerEvent (0);
-                           }
-                           routing.active = false;
-                           routing.repaint(); });
+    if (auto* list = routingList())
+        list->releaseInput (*this);
 }
 
 //==============================================================================

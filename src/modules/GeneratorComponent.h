@@ -6,6 +6,7 @@
 
 class BaseComponent;
 class FullScreenWindow;
+class RoutingsComponent;
 
 // The internal timecode source: keeps a time of its own, runs it forward on
 // the millisecond counter, and feeds the senders it is routed to.
@@ -58,8 +59,7 @@ public:
     juce::Label nameLabel;
 
 private:
-    template <typename Action>
-    void forEachOwnRouting (Action&& action);
+    RoutingsComponent* routingList() const;
 
     int startMs = 0;
     int displayMode = 0;

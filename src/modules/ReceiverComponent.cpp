@@ -626,55 +626,27 @@ void ReceiverComponent::refreshDisplay()
 }
 
 //==============================================================================
-template <typename Fn>
-void ReceiverComponent::forEachOwnRouting (Fn&& fn)
+RoutingsComponent* ReceiverComponent::routingList() const
 {
-    if (board == nullptr || board->owner == nullptr)
-        return;
-
-    for (auto* routing : board->owner->getRoutingsComponent().routings)
-    {
-        if (routing->input == nullptr || routing->input->getReceiver() != this || routing->output == nullptr)
-            continue;
-
-        fn (*routing);
-    }
+    return board != nullptr && board->owner != nullptr ? &board->owner->getRoutingsComponent() : nullptr;
 }
 
 void ReceiverComponent::takeoverSweep()
 {
-    forEachOwnRouting ([this] (Routing& routing)
-                       {
-                           auto* sender = routing.output;
-                           if (sender->activePriority >= routing.priority)
-                           {
-                               sender->activePriority = routing.priority;
-                               sender->syncToInput (inputTimeMs);
-                           } });
+    if (auto* list = routingList())
+        list->pushInput (*this);
 }
 
 void ReceiverComponent::startSweep()
 {
-    forEachOwnRouting ([] (Routing& routing)
-                       {
-                           routing.output->activateRouting (routing.priority);
-                           routing.active = true;
-                           routing.repaint(); });
+    if (auto* list = routingList())
+        list->startInput (*this);
 }
 
 void ReceiverComponent::releaseSweep()
 {
-    forEachOwnRouting ([] (Routing& routing)
-                       {
-                           auto* sender = routing.output;
-                           if (sender->activePriority >= routing.priority)
-                           {
-                               sender->activePriority = routing.priority;
-                               sender->chooseActiveInput();
-                               sender->queueTriggerEvent (0);
-                           }
-                           routing.active = false;
-                           routing.repaint(); });
+    if (auto* list = routingList())
+        list->releaseInput (*this);
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include "modules/SettingsComponentReceiver.h"
 
 class BaseComponent;
+class RoutingsComponent;
 class FullScreenWindow;
 
 // The input module that takes timecode from outside: LTC on an audio input
@@ -130,8 +131,7 @@ private:
     void advancePosition();
 
     // Calls fn with every routing from this receiver to a sender.
-    template <typename Fn>
-    void forEachOwnRouting (Fn&& fn);
+    RoutingsComponent* routingList() const;
 
     void takeoverSweep();
     void startSweep();

@@ -535,7 +535,6 @@ void BaseComponent::configureOsc (bool enabled, const juce::String& address, int
 
 void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
 {
-    auto& routings = owner->getRoutingsComponent().routings;
 
     if (message.size() == 5)
     {
@@ -556,18 +555,7 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
 
             generator->setTimeMs (timeMs);
             generator->updateDisplay (true);
-
-            for (auto* routing : routings)
-            {
-                if (routing->input != card || routing->output == nullptr)
-                    continue;
-
-                if (routing->output->activePriority >= routing->priority)
-                {
-                    routing->output->activePriority = routing->priority;
-                    routing->output->syncToInput (generator->inputTimeMs);
-                }
-            }
+            owner->getRoutingsComponent().pushInput (*generator);
         }
         return;
     }

@@ -1,5 +1,8 @@
 #include "RoutingsComponent.h"
 
+#include "modules/SenderComponent.h"
+#include "workspace/LeftComponent.h"
+
 RoutingsComponent::RoutingsComponent (TopComponent* ownerToUse)
     : owner (ownerToUse)
 {
@@ -28,4 +31,46 @@ void RoutingsComponent::layoutRows()
 {
     for (int k = 0; k < routings.size(); ++k)
         routings[k]->setBounds (0, Routing::rowPitch * k, Routing::rowWidth, Routing::rowHeight);
+}
+
+template <typename Action>
+void RoutingsComponent::forEachRoutingOf (const InputModule& input, Action&& action)
+{
+    for (auto* routing : routings)
+        if (routing->input != nullptr && routing->input->getInputModule() == &input && routing->output != nullptr)
+            action (*routing, *routing->output);
+}
+
+void RoutingsComponent::pushInput (const InputModule& input)
+{
+    forEachRoutingOf (input, [&input] (Routing& routing, SenderComponent& sender)
+                      {
+                          if (sender.activePriority >= routing.priority)
+                          {
+                              sender.activePriority = routing.priority;
+                              sender.syncToInput (input.inputTimeMs);
+                          } });
+}
+
+void RoutingsComponent::startInput (const InputModule& input)
+{
+    forEachRoutingOf (input, [] (Routing& routing, SenderComponent& sender)
+                      {
+                          sender.activateRouting (routing.priority);
+                          routing.active = true;
+                          routing.repaint(); });
+}
+
+void RoutingsComponent::releaseInput (const InputModule& input)
+{
+    forEachRoutingOf (input, [] (Routing& routing, SenderComponent& sender)
+                      {
+                          if (sender.activePriority >= routing.priority)
+                          {
+                              sender.activePriority = routing.priority;
+                              sender.chooseActiveInput();
+                              sender.queueTriggerEvent (0);
+                          }
+                          routing.active = false;
+                          routing.repaint(); });
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "modules/NamedModule.h"
 #include "workspace/Routing.h"
 
 class TopComponent;
@@ -22,9 +23,20 @@ public:
     // Keeps the routings fed by a module that is renamed.
     void renameInput (const juce::String& from, const juce::String& to);
 
+    // The rules an input applies to the senders of its routings, in list order.
+    // Push: a sender not following a higher priority jumps to the input's time.
+    void pushInput (const InputModule& input);
+    // Start: every sender starts following at the routing's priority.
+    void startInput (const InputModule& input);
+    // Release: a sender that followed at this priority or lower chooses again.
+    void releaseInput (const InputModule& input);
+
     TopComponent* owner = nullptr;
     juce::OwnedArray<Routing> routings;
 
 private:
+    template <typename Action>
+    void forEachRoutingOf (const InputModule& input, Action&& action);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoutingsComponent)
 };
