@@ -81,8 +81,6 @@ LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned
     addAndMakeVisible (card);
     card->deleteButton.addListener (this);
     inputCards.add (card);
-    inputAnchorX.push_back (inputAnchorXPosition);
-    inputCentreY.push_back (inputCardHeight * (inputCards.size() - 1) + inputCardHeight / 2);
     layoutCards();
     return card;
 }
@@ -93,10 +91,6 @@ SenderComponent* BaseComponent::addSender (std::unique_ptr<SenderComponent> send
     s->deleteButton.addListener (this);
     addAndMakeVisible (s);
     outputs.add (s);
-    const auto i = outputs.size() - 1;
-    s->setBounds (outputColumnX + 25, outputCardHeight * i, 400, outputCardHeight);
-    outputAnchorX.push_back (outputColumnX);
-    outputCentreY.push_back (outputCardHeight * i + outputCardHeight / 2);
     layoutCards();
     return s;
 }
@@ -535,7 +529,6 @@ void BaseComponent::configureOsc (bool enabled, const juce::String& address, int
 
 void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
 {
-
     if (message.size() == 5)
     {
         if (! message[0].isString())
