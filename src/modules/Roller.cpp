@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "codecs/CodecLog.h"
 #include "core/TimeSource.h"
 #include "modules/ReceiverComponent.h"
 #include "workspace/TopComponent.h"
@@ -149,8 +150,7 @@ void Roller::passLogRecords (LtcReceiver& decoder)
         return;
 
     // A busy log refuses without waiting; the rest stay until the next frame.
-    while (! decoder.pendingLogEntries.isEmpty() && top->appendLogRecord (*decoder.pendingLogEntries.getFirst()))
-        decoder.pendingLogEntries.remove (0);
+    CodecLog::offerPending (decoder.pendingLogEntries, *top);
 }
 
 std::uint32_t Roller::millisecondsSinceLastFrame() const noexcept

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "codecs/CodecLog.h"
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/TimeSource.h"
 #include "modules/NamedModule.h"
@@ -347,11 +348,5 @@ void LtcSender::flushLog()
     if (top == nullptr || module == nullptr)
         return;
 
-    while (! sharedLogEntries.isEmpty())
-    {
-        if (! top->appendLogRecord (*sharedLogEntries.getFirst()))
-            break;
-
-        sharedLogEntries.remove (0);
-    }
+    CodecLog::offerPending (sharedLogEntries, *top);
 }
