@@ -1,6 +1,7 @@
 #include "GeneratorComponent.h"
 
 #include "core/TextParsing.h"
+#include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
@@ -211,23 +212,15 @@ void GeneratorComponent::updateDisplay (bool force)
     minutesField.setText (twoDigits (minutes), juce::dontSendNotification);
     secondsField.setText (twoDigits (seconds), juce::dontSendNotification);
 
-    juce::String fullScreenText;
     if (displayMode == 0)
-    {
         subSecondField.setText (juce::String::formatted ("%03d", subSecond), juce::dontSendNotification);
-        fullScreenText = juce::String::formatted ("%02d:%02d:%02d.%03d", hours, minutes, seconds, subSecond);
-    }
     else if (displayMode == 1)
-    {
         subSecondField.setText (twoDigits (subSecond / 10), juce::dontSendNotification);
-        fullScreenText = juce::String::formatted ("%02d:%02d:%02d.%02d", hours, minutes, seconds, subSecond / 10);
-    }
-    else
-    {
-        fullScreenText = juce::String::formatted ("%02d:%02d:%02d", hours, minutes, seconds);
-    }
 
-    fullScreenWindow->getFullScreen().getClock().getLabel().setText (fullScreenText, juce::dontSendNotification);
+    // The generator's modes show milliseconds, hundredths or whole seconds.
+    const ClockMode fullScreenForm[] = { ClockMode::milliseconds, ClockMode::hundredths, ClockMode::seconds };
+    fullScreenWindow->getFullScreen().getClock().getLabel().setText (formatClock (t, fullScreenForm[displayMode], fps25).c_str(),
+                                                                     juce::dontSendNotification);
 }
 
 void GeneratorComponent::setRunningLook (bool isRunning)

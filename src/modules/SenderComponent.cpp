@@ -538,13 +538,7 @@ void SenderComponent::updateClockDisplay (bool force)
         lastShownTime = target;
 
         const auto t = (target >= 86'400'000 || target < 0) ? 0 : (int) target;
-        const auto h = t / 3'600'000, m = t / 60'000 % 60, s = t / 1000 % 60;
-        if (displayMode == 1)
-            text = juce::String::formatted ("%02d:%02d:%02d.%02d", h, m, s, t % 1000 / 10);
-        else if (displayMode == 2)
-            text = juce::String::formatted ("%02d:%02d:%02d.%03d", h, m, s, t % 1000);
-        else
-            text = juce::String::formatted ("%02d:%02d:%02d", h, m, s);
+        text = formatClock (t, (ClockMode) displayMode, clock.getRate()).c_str();
     }
 
     clockDisplay.getLabel().setText (text, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TimeSource.h"
+#include "displays/FullScreenWindow.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
 #include "support/WorkspaceFixture.h"
@@ -200,9 +201,13 @@ TEST_F (GeneratorTest, DisplayModeCycles)
         const char* caption;
         bool subSecondVisible;
         int hoursX;
+        const char* fullScreenText;
     };
-    const Expect cycle[] = { { 1, "mm", true, 175 - 87 - 61 }, { 2, "", false, 175 - 50 - 61 }, { 0, "mmm", true, 175 - 100 - 61 } };
+    const Expect cycle[] = { { 1, "mm", true, 175 - 87 - 61, "00:00:01.23" },
+                             { 2, "", false, 175 - 50 - 61, "00:00:01" },
+                             { 0, "mmm", true, 175 - 100 - 61, "00:00:01.234" } };
 
+    generator.setTimeMs (1234);
     generator.setSize (350, 200);
     for (const auto& e : cycle)
     {
@@ -212,6 +217,7 @@ TEST_F (GeneratorTest, DisplayModeCycles)
         EXPECT_EQ (generator.caption.getText(), e.caption);
         EXPECT_EQ (generator.subSecondField.isVisible(), e.subSecondVisible);
         EXPECT_EQ (generator.hoursField.getX(), e.hoursX);
+        EXPECT_EQ (generator.getFullScreenWindow().getFullScreen().getClock().getLabel().getText(), e.fullScreenText);
     }
 }
 
