@@ -1,12 +1,21 @@
-// Measures a sender's frame clock: a sender runs at a given rate and sends
-// Art-Net timecode to a socket on the loopback address; every packet's
-// arrival is compared with its ideal instant on the absolute schedule.
+// Measures a sender's frame clock beside a minimal peer in the same run: a
+// sender sends Art-Net timecode to a loopback socket while a plain C sender
+// (one thread, clock_nanosleep to each absolute deadline, sendto) sends
+// packets of the same size at the same rate to another loopback port. Every
+// packet's arrival is compared with its ideal instant on the absolute
+// schedule; the sender thread's CPU time is read from /proc.
 //
 // usage: mirevo_frameclock [seconds per rate, default 10]
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/SocketOptions.h"
@@ -15,11 +24,14 @@
 
 namespace
 {
-struct Result
+constexpr int peerPort = 6455;
+
+struct Figures
 {
     int packets = 0;
     int expected = 0;
     double p50 = 0, p99 = 0, max = 0;
+    double driftMs = 0; // lateness of the last tenth against the first tenth
 };
 
 double percentile (std::vector<double> v, double p)
@@ -30,41 +42,13 @@ double percentile (std::vector<double> v, double p)
     return v[(size_t) std::min ((double) v.size() - 1, p * (double) (v.size() - 1))];
 }
 
-Result measure (int rateIndex, double seconds)
+Figures analyse (const std::vector<double>& arrivals, double period, double seconds)
 {
-    juce::DatagramSocket socket (false);
-    allowPortSharing (socket);
-    socket.bindToPort (ArtTimecodeSender::port, "127.0.0.1");
-
-    SenderComponent sender (nullptr, nullptr, "Measure");
-    sender.setFrameRate (rateIndex, false);
-    sender.artNetButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-    std::vector<double> arrivals;
-    arrivals.reserve ((size_t) (seconds * 40) + 100);
-    std::atomic<bool> done { false };
-
-    std::thread reader ([&]
-                        {
-                            juce::uint8 buffer[64];
-                            while (! done)
-                            {
-                                if (socket.waitUntilReady (true, 50) == 1 && socket.read (buffer, sizeof (buffer), false) == ArtTimecodeSender::packetSize)
-                                    arrivals.push_back (TimeSource::highResolutionMs());
-                            } });
-
-    sender.syncToInput (3'600'000);
-    sender.activateRouting (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000));
-    sender.chooseActiveInput(); // no routings: stops
-    done = true;
-    reader.join();
-
-    Result r;
-    r.packets = (int) arrivals.size();
-    const auto period = 1000.0 / sender.getClock().getRealRate();
-    r.expected = (int) (seconds * 1000.0 / period);
+    Figures f;
+    f.packets = (int) arrivals.size();
+    f.expected = (int) (seconds * 1000.0 / period);
+    if (arrivals.empty())
+        return f;
 
     // Lateness of each packet against the schedule anchored at the earliest arrival.
     std::vector<double> offsets;
@@ -74,10 +58,131 @@ Result measure (int rateIndex, double seconds)
     for (auto& o : offsets)
         o -= anchor;
 
-    r.p50 = percentile (offsets, 0.5);
-    r.p99 = percentile (offsets, 0.99);
-    r.max = offsets.empty() ? 0 : *std::max_element (offsets.begin(), offsets.end());
-    return r;
+    f.p50 = percentile (offsets, 0.5);
+    f.p99 = percentile (offsets, 0.99);
+    f.max = *std::max_element (offsets.begin(), offsets.end());
+
+    const auto tenth = std::max<size_t> (1, offsets.size() / 10);
+    const std::vector<double> head (offsets.begin(), offsets.begin() + (long) tenth);
+    const std::vector<double> tail (offsets.end() - (long) tenth, offsets.end());
+    f.driftMs = percentile (tail, 0.5) - percentile (head, 0.5);
+    return f;
+}
+
+// Reads datagrams of one size on a bound socket and stamps their arrival.
+class Arrivals
+{
+public:
+    Arrivals (int port, int size)
+        : packetSize (size)
+    {
+        allowPortSharing (socket);
+        socket.bindToPort (port, "127.0.0.1");
+        reader = std::thread ([this]
+                              {
+                                  juce::uint8 buffer[64];
+                                  while (! done)
+                                      if (socket.waitUntilReady (true, 50) == 1 && socket.read (buffer, sizeof (buffer), false) == packetSize)
+                                          times.push_back (TimeSource::highResolutionMs()); });
+    }
+
+    std::vector<double> finish()
+    {
+        done = true;
+        reader.join();
+        return times;
+    }
+
+private:
+    int packetSize;
+    juce::DatagramSocket socket { false };
+    std::atomic<bool> done { false };
+    std::vector<double> times;
+    std::thread reader;
+};
+
+// The peer: the simplest sender that can be written, sleeping to absolute deadlines.
+void runPeer (double period, double seconds, std::atomic<bool>& stop)
+{
+    const int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons (peerPort);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    unsigned char packet[ArtTimecodeSender::packetSize] {};
+
+    timespec start {};
+    clock_gettime (CLOCK_MONOTONIC, &start);
+    const auto startNs = (long long) start.tv_sec * 1'000'000'000LL + start.tv_nsec;
+    const auto frames = (long long) (seconds * 1000.0 / period) + 1;
+    for (long long n = 0; n < frames && ! stop; ++n)
+    {
+        const auto at = startNs + (long long) ((double) n * period * 1.0e6);
+        const timespec deadline { (time_t) (at / 1'000'000'000LL), (long) (at % 1'000'000'000LL) };
+        while (clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0)
+        {
+        }
+        sendto (fd, packet, sizeof (packet), 0, reinterpret_cast<sockaddr*> (&to), sizeof (to));
+    }
+    ::close (fd);
+}
+
+// CPU seconds (user + system) of every thread of this process with the given name.
+double threadCpuSeconds (const std::string& threadName)
+{
+    double total = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != juce::String (threadName).substring (0, 15))
+            continue;
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        // After the name: state is field 0, utime field 11, stime field 12.
+        if (fields.size() > 12)
+            total += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+    }
+    return total;
+}
+
+double loadAverage()
+{
+    double load[1] {};
+    return getloadavg (load, 1) == 1 ? load[0] : -1.0;
+}
+
+void print (const char* who, const Figures& f, double seconds)
+{
+    std::printf ("  %-6s %5d packets in %.0f s (schedule %d), after ideal: p50 %.3f ms, p99 %.3f ms, max %.3f ms, drift %+.3f ms\n",
+                 who, f.packets, seconds, f.expected, f.p50, f.p99, f.max, f.driftMs);
+}
+
+void measure (int rateIndex, const char* label, double seconds)
+{
+    Arrivals senderArrivals (ArtTimecodeSender::port, ArtTimecodeSender::packetSize);
+    Arrivals peerArrivals (peerPort, ArtTimecodeSender::packetSize);
+
+    SenderComponent sender (nullptr, nullptr, "Measure");
+    sender.setFrameRate (rateIndex, false);
+    sender.artNetButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    const auto period = 1000.0 / sender.getClock().getRealRate();
+
+    std::atomic<bool> stopPeer { false };
+    std::thread peer ([&]
+                      { runPeer (period, seconds, stopPeer); });
+
+    sender.syncToInput (3'600'000);
+    sender.activateRouting (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000));
+    const auto cpu = threadCpuSeconds ("Sender thread");
+    sender.chooseActiveInput(); // no routings: stops
+    stopPeer = true;
+    peer.join();
+
+    std::printf ("%s fps, load average %.2f:\n", label, loadAverage());
+    print ("sender", analyse (senderArrivals.finish(), period, seconds), seconds);
+    print ("peer", analyse (peerArrivals.finish(), period, seconds), seconds);
+    std::printf ("  sender thread CPU: %.3f %% of a core (%.3f s in %.0f s)\n", 100.0 * cpu / seconds, cpu, seconds);
 }
 } // namespace
 
@@ -87,10 +192,6 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
 
     for (auto [index, label] : { std::pair { 3, "29.97 DF" }, { 1, "25" } })
-    {
-        const auto r = measure (index, seconds);
-        std::printf ("%-8s fps: %d packets in %.1f s (schedule %d), arrival after ideal: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                     label, r.packets, seconds, r.expected, r.p50, r.p99, r.max);
-    }
+        measure (index, label, seconds);
     return 0;
 }

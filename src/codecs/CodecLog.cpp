@@ -1,15 +1,17 @@
 #include "CodecLog.h"
 
 #include "modules/NamedModule.h"
-#include "workspace/TopComponent.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "log/LogHost.h"
 
 namespace CodecLog
 {
-int offerPending (juce::OwnedArray<LogRecord>& pending, TopComponent& top)
+int offerPending (juce::OwnedArray<LogRecord>& pending, LogHost& host)
 {
     int accepted = 0;
 
-    while (! pending.isEmpty() && top.appendLogRecord (*pending.getFirst()))
+    while (! pending.isEmpty() && host.appendLogRecord (*pending.getFirst()))
     {
         pending.remove (0);
         ++accepted;
@@ -21,7 +23,7 @@ int offerPending (juce::OwnedArray<LogRecord>& pending, TopComponent& top)
 void flushSent (juce::Component& codec, SentFrames& sent, juce::OwnedArray<LogRecord>& pending,
                 const juce::String& type, const juce::String& sourceInfo)
 {
-    auto* top = codec.findParentComponentOfClass<TopComponent>();
+    auto* top = codec.findParentComponentOfClass<LogHost>();
     auto* module = codec.findParentComponentOfClass<SenderModule>();
 
     sent.takeAll ([&] (const SentFrame& frame)

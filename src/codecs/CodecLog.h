@@ -5,7 +5,7 @@
 #include "codecs/SentFrame.h"
 #include "log/LogRecord.h"
 
-class TopComponent;
+class LogHost;
 
 namespace juce
 {
@@ -18,7 +18,7 @@ class Component;
 namespace CodecLog
 {
 // Message thread. Returns the number of records the log accepted.
-int offerPending (juce::OwnedArray<LogRecord>& pending, TopComponent& top);
+int offerPending (juce::OwnedArray<LogRecord>& pending, LogHost& host);
 
 // Message thread: the frames a sender codec has sent since the last call
 // become "Out" records of the sender module it sits in, then are offered.

@@ -1,6 +1,6 @@
 #include "LogComponent.h"
 
-#include "app/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 
 namespace
 {

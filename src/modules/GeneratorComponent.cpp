@@ -242,84 +242,111 @@ void GeneratorComponent::setRunningLook (bool isRunning)
 }
 
 //==============================================================================
+void GeneratorComponent::enterRunning()
+{
+    fadeMarker = markerRunning;
+    startTimer (runningPeriodMs);
+    setRunningLook (true);
+}
+
+void GeneratorComponent::enterStopped()
+{
+    fadeMarker = markerIdle;
+    startTimer (stoppedPeriodMs);
+}
+
+void GeneratorComponent::play()
+{
+    if (inputState == running)
+        return;
+
+    playPauseButton.setToggleState (true, juce::dontSendNotification);
+    updateDisplay (true);
+    pushSweep();
+    enterRunning();
+    lastCounter = TimeSource::millisecondCounter();
+    inputState = running;
+    startSweep();
+}
+
+void GeneratorComponent::pause()
+{
+    if (inputState != running)
+        return;
+
+    playPauseButton.setToggleState (false, juce::dontSendNotification);
+    setRunningLook (false);
+    inputState = stopped;
+    releaseSweep();
+    clockButton.setToggleState (false, juce::dontSendNotification);
+    enterStopped();
+}
+
+void GeneratorComponent::stop()
+{
+    inputTimeMs = startMs;
+    setRunningLook (false);
+    updateDisplay (true);
+    pushSweep();
+    inputState = stopped;
+    releaseSweep();
+    playPauseButton.setToggleState (false, juce::dontSendNotification);
+    clockButton.setToggleState (false, juce::dontSendNotification);
+    enterStopped();
+}
+
+void GeneratorComponent::back()
+{
+    inputTimeMs = startMs;
+    clockButton.setToggleState (false, juce::dontSendNotification);
+    updateDisplay (true);
+    pushSweep();
+}
+
+void GeneratorComponent::setTimeOfDay (bool on)
+{
+    clockButton.setToggleState (on, juce::dontSendNotification);
+
+    if (on)
+    {
+        lastCounter = TimeSource::millisecondCounter();
+        const auto now = juce::Time (TimeSource::wallClockMs());
+        inputTimeMs = ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 + now.getMilliseconds();
+        updateDisplay (true);
+        pushSweep();
+        playPauseButton.setToggleState (true, juce::dontSendNotification);
+        enterRunning();
+        inputState = running;
+        startSweep();
+    }
+    else
+    {
+        updateDisplay (true);
+        pushSweep();
+        playPauseButton.setToggleState (false, juce::dontSendNotification);
+        setRunningLook (false);
+        inputState = stopped;
+        releaseSweep();
+        enterStopped();
+    }
+}
+
 void GeneratorComponent::buttonClicked (juce::Button* button)
 {
-    const auto enterRunning = [this]
-    {
-        fadeMarker = markerRunning;
-        startTimer (runningPeriodMs);
-        setRunningLook (true);
-    };
-    const auto enterStopped = [this]
-    {
-        fadeMarker = markerIdle;
-        startTimer (stoppedPeriodMs);
-    };
-
+    // The toggles have already flipped when a click arrives: their new state is the request.
     if (button == &playPauseButton)
     {
         if (playPauseButton.getToggleState())
-        {
-            updateDisplay (true);
-            pushSweep();
-            enterRunning();
-            lastCounter = TimeSource::millisecondCounter();
-            inputState = running;
-            startSweep();
-        }
+            play();
         else
-        {
-            setRunningLook (false);
-            inputState = stopped;
-            releaseSweep();
-            clockButton.setToggleState (false, juce::dontSendNotification);
-            enterStopped();
-        }
+            pause();
     }
     else if (button == &clockButton)
-    {
-        if (clockButton.getToggleState())
-        {
-            lastCounter = TimeSource::millisecondCounter();
-            const auto now = juce::Time (TimeSource::wallClockMs());
-            inputTimeMs = ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 + now.getMilliseconds();
-            updateDisplay (true);
-            pushSweep();
-            playPauseButton.setToggleState (true, juce::dontSendNotification);
-            enterRunning();
-            inputState = running;
-            startSweep();
-        }
-        else
-        {
-            updateDisplay (true);
-            pushSweep();
-            playPauseButton.setToggleState (false, juce::dontSendNotification);
-            setRunningLook (false);
-            inputState = stopped;
-            releaseSweep();
-            enterStopped();
-        }
-    }
+        setTimeOfDay (clockButton.getToggleState());
     else if (button == &stopButton)
-    {
-        inputTimeMs = startMs;
-        setRunningLook (false);
-        updateDisplay (true);
-        pushSweep();
-        inputState = stopped;
-        releaseSweep();
-        playPauseButton.setToggleState (false, juce::dontSendNotification);
-        clockButton.setToggleState (false, juce::dontSendNotification);
-        enterStopped();
-    }
+        stop();
     else if (button == &backButton)
-    {
-        inputTimeMs = startMs;
-        clockButton.setToggleState (false, juce::dontSendNotification);
-        updateDisplay (true);
-        pushSweep();
-    }
+        back();
     else if (button == &formatButton)
     {
         displayMode = displayMode < 2 ? displayMode + 1 : 0;

@@ -32,6 +32,15 @@ public:
     void updateDisplay (bool force);
     void setRunningLook (bool running);
 
+    // The transport, as the buttons, remote control and commands all drive it.
+    // Play and pause do nothing when the generator already is in that state.
+    void play();
+    void pause();
+    void stop();
+    void back();
+    void setTimeOfDay (bool on);
+    bool isPlaying() const noexcept { return inputState == running; }
+
     // Sets the time from outside (OSC); the caller refreshes the display and pushes.
     void setTimeMs (int timeMs) noexcept { inputTimeMs = timeMs; }
     int getStartMs() const noexcept { return startMs; }
@@ -60,6 +69,8 @@ public:
 
 private:
     RoutingsComponent* routingList() const;
+    void enterRunning();
+    void enterStopped();
 
     int startMs = 0;
     int displayMode = 0;

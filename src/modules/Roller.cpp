@@ -4,8 +4,8 @@
 
 #include "codecs/CodecLog.h"
 #include "core/TimeSource.h"
+#include "log/LogHost.h"
 #include "modules/ReceiverComponent.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -122,6 +122,10 @@ bool Roller::takeNetworkFrame()
 template <typename Decoder>
 bool Roller::takeFrameFrom (Decoder& decoder)
 {
+    // Records go to the log on every tick, not only when a frame arrives:
+    // otherwise the last frame of a run would wait for the signal to return.
+    passLogRecords (decoder);
+
     if (! decoder.newFrame.load())
         return false;
 
@@ -132,8 +136,11 @@ bool Roller::takeFrameFrom (Decoder& decoder)
     dropFrame = decoder.dropFrame;
     frameCount = decoder.frameCount;
     positionMs = decoder.positionMs;
-    passLogRecords (decoder);
     decoder.newFrame.store (false);
+
+    // The frame just read has its record by now: the decoder posts it before
+    // raising the flag. Hand it over on the same tick.
+    passLogRecords (decoder);
     return true;
 }
 
@@ -145,11 +152,14 @@ void Roller::passLogRecords (MtcReceiver& decoder)
 
 void Roller::passLogRecords (LtcReceiver& decoder)
 {
-    auto* top = findParentComponentOfClass<TopComponent>();
+    auto* top = findParentComponentOfClass<LogHost>();
     if (top == nullptr)
         return;
 
-    // A busy log refuses without waiting; the rest stay until the next frame.
+    // The audio thread only posts its frames; the records are made here, in
+    // order, before they are offered. A busy log refuses without waiting; the
+    // rest stay until the next tick.
+    decoder.handlePostedFrames();
     CodecLog::offerPending (decoder.pendingLogEntries, *top);
 }
 

@@ -4,6 +4,28 @@
 #include <cmath>
 #include <limits>
 
+#include "core/DeadlineWait.h"
+
+namespace
+{
+// Exact distance from `targetMs` to the beginning of the first frame at or
+// after it. Whole milliseconds would put 29.97 frames up to a millisecond early.
+double exactDelayMs (std::int64_t targetMs, FrameRate rate, int counter) noexcept
+{
+    if (rate.dropFrame)
+    {
+        const std::int64_t x = targetMs * 30;
+        const std::int64_t realFrame = x >= 0 ? (x + 1000) / 1001 : -((-x) / 1001); // ceil (ms * 30 / 1001)
+        return (double) realFrame * 1001.0 / 30.0 - (double) targetMs;
+    }
+
+    if (rate.fps <= 0)
+        return 0.0;
+
+    return (double) counter * 1000.0 / rate.fps - (double) targetMs;
+}
+} // namespace
+
 void SenderClock::setRate (FrameRate rate) noexcept
 {
     nominalFps.store (rate.fps);
@@ -11,46 +33,122 @@ void SenderClock::setRate (FrameRate rate) noexcept
     realRate.store (framePeriodRate (rate));
 }
 
-FrameStart SenderClock::locate (std::int64_t targetMs) noexcept
+void SenderClock::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df) noexcept
 {
-    targetTime.store (targetMs);
+    sequence.fetch_add (1); // odd: a placement is being written
+    placedCounter.store (firstCounter);
+    placedBeginsAtMs.store (firstBeginsAtMs);
+    placedPeriodMs.store (periodMs);
+    placedDropFrame.store (df);
+    sequence.fetch_add (1);
+    DeadlineWait::wakeAll (sequence);
+}
 
-    const auto clamped = (int) std::clamp<std::int64_t> (targetMs, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2);
-    const auto start = frameCounterAtOrAfter (clamped, getRate());
+bool SenderClock::readSnapshot (Snapshot& out) const noexcept
+{
+    const auto before = sequence.load();
+    if ((before & 1u) != 0)
+        return false;
 
-    frameCounter.store (start.counter);
-    relocationDelay.store ((int) std::max<std::int64_t> (0, start.startMs - targetMs));
-    return start;
+    out.firstCounter = placedCounter.load();
+    out.firstBeginsAtMs = placedBeginsAtMs.load();
+    out.periodMs = placedPeriodMs.load();
+    out.dropFrame = placedDropFrame.load();
+    out.sequence = before;
+    return sequence.load() == before;
+}
+
+SenderClock::Placement SenderClock::locate (std::int64_t targetMs, double nowMs) noexcept
+{
+    const auto rate = getRate();
+    const auto clamped = std::clamp<std::int64_t> (targetMs, std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2);
+
+    Placement placement;
+    placement.start = frameCounterAtOrAfter ((int) clamped, rate);
+    placement.delayMs = std::max (0.0, exactDelayMs (clamped, rate, placement.start.counter));
+
+    anchorTarget.store (targetMs);
+    anchorInstant.store (nowMs);
+    placedDelayMs = placement.delayMs;
+    frameCounter.store (placement.start.counter);
+    publish (placement.start.counter, nowMs + placement.delayMs, framePeriodMs(), rate.dropFrame);
+    return placement;
 }
 
 void SenderClock::start (double nowMs) noexcept
 {
-    deadline.store (nowMs);
-    lastAdvance.store (nowMs);
+    if (running.load())
+        return;
+
+    // The last placement was made while stopped: its frames begin from now.
+    anchorInstant.store (nowMs);
+    running.store (true);
+    publish (placedCounter.load(), nowMs + placedDelayMs, placedPeriodMs.load(), placedDropFrame.load());
 }
 
-void SenderClock::beginFrame() noexcept
+void SenderClock::stop (double nowMs) noexcept
 {
-    const auto delay = relocationDelay.exchange (0);
-    deadline.store (deadline.load() + delay + framePeriodMs());
+    if (! running.load())
+        return;
 
-    if (dropFrame.load())
-        frameCounter.store (skipDroppedLabels (frameCounter.load()));
+    anchorTarget.store (targetTimeAt (nowMs));
+    anchorInstant.store (nowMs);
+    running.store (false);
+    wake();
 }
 
-void SenderClock::advanceTarget (double nowMs) noexcept
+void SenderClock::wake() noexcept
 {
-    const auto last = lastAdvance.load();
-    const auto elapsed = nowMs - last;
-
-    // Whole milliseconds move the target; the remainder stays for the next advance.
-    const auto whole = std::floor (elapsed);
-    targetTime.fetch_add ((std::int64_t) whole);
-    lastAdvance.store (last + whole);
+    // Same placement again under a new sequence number: the sleeper wakes and looks.
+    publish (placedCounter.load(), placedBeginsAtMs.load(), placedPeriodMs.load(), placedDropFrame.load());
 }
 
-int SenderClock::sleepUntilDeadlineMs (double nowMs) const noexcept
+std::int64_t SenderClock::targetTimeAt (double nowMs) const noexcept
 {
-    const auto remaining = (int) (deadline.load() - nowMs);
-    return remaining > 0 ? remaining : 0;
+    const auto target = anchorTarget.load();
+    if (! running.load())
+        return target;
+
+    return target + (std::int64_t) std::floor (std::max (0.0, nowMs - anchorInstant.load()));
+}
+
+SenderClock::Step SenderClock::next (double nowMs) noexcept
+{
+    Snapshot s;
+    if (! readSnapshot (s))
+        return { false, counter, false, nowMs, s.sequence }; // a placement is being written: look again
+
+    if (s.sequence != seenSequence)
+    {
+        // A wake without a new placement keeps the frames already counted.
+        const bool samePlacement = seenSequence != ~0u && s.firstCounter == current.firstCounter && s.firstBeginsAtMs == current.firstBeginsAtMs && s.periodMs == current.periodMs && s.dropFrame == current.dropFrame;
+        seenSequence = s.sequence;
+        if (! samePlacement)
+        {
+            current = s;
+            counter = s.firstCounter;
+            framesSincePlacement = 0;
+        }
+    }
+
+    const auto beginsAt = [this] (std::int64_t n)
+    { return current.firstBeginsAtMs + (double) n * current.periodMs; };
+
+    if (nowMs < beginsAt (framesSincePlacement))
+        return { false, counter, framesSincePlacement == 0, beginsAt (framesSincePlacement), s.sequence };
+
+    const bool firstOfPlacement = framesSincePlacement == 0;
+
+    // Behind by whole frames (a stalled thread): skip to the frame due now.
+    const auto behind = (std::int64_t) std::floor ((nowMs - beginsAt (framesSincePlacement)) / current.periodMs);
+    for (std::int64_t k = 0; k < behind; ++k)
+        counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
+    framesSincePlacement += behind;
+
+    Step step { true, counter, firstOfPlacement, beginsAt (framesSincePlacement), s.sequence };
+    frameCounter.store (counter);
+
+    counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
+    ++framesSincePlacement;
+    return step;
 }

@@ -6,46 +6,108 @@
 #include "core/Timecode.h"
 
 // The frame clock of an output: where the output is (target time and frame
-// counter) and when its current frame ends, on an absolute deadline so that
-// fractional frame periods never accumulate. The message thread locates it;
-// the sender thread steps it. Every field either thread touches is atomic.
+// counter) and when each frame begins, on an absolute schedule so that
+// fractional frame periods never accumulate.
+//
+// The message thread places the schedule (`locate`, `start`, `stop`); the
+// sender thread asks `next` what to do at a given instant. A placement is
+// published as one generation of fields under a sequence number, so the
+// sender thread never mixes an old counter with a new instant, and the
+// sequence number is also the word the sender thread sleeps on: a new
+// placement wakes it at once instead of at the end of its sleep.
 class SenderClock
 {
 public:
+    // Next rate for the following `locate`; a running schedule keeps the rate
+    // it was placed with until then, so a rate change never shifts the frames
+    // already on the way.
     void setRate (FrameRate rate) noexcept;
     FrameRate getRate() const noexcept { return { nominalFps.load(), dropFrame.load() }; }
     double getRealRate() const noexcept { return realRate.load(); }
     double framePeriodMs() const noexcept { return 1000.0 / realRate.load(); }
 
-    // Message thread: jump to `targetMs` (input time plus offset). The next
-    // frame is the first that begins at or after it; the sender thread waits
-    // out the returned delay so that it starts exactly on that boundary.
-    FrameStart locate (std::int64_t targetMs) noexcept;
+    struct Placement
+    {
+        FrameStart start;     // the first frame and where it begins, in whole ms of target time
+        double delayMs = 0.0; // exact distance from the target time to that frame's beginning
+    };
 
-    // Sender thread, when it starts: the schedule begins now.
+    // Message thread: the output is at `targetMs` (input time plus offset) at
+    // instant `nowMs`. The next frame sent is the first that begins at or
+    // after the target, at the instant it begins.
+    Placement locate (std::int64_t targetMs, double nowMs) noexcept;
+
+    // Message thread: the schedule starts running at `nowMs` from the last
+    // placement. A clock that already runs keeps its schedule.
     void start (double nowMs) noexcept;
 
-    // Sender thread, at the top of every frame after sleeping the relocation
-    // delay: moves the deadline to the end of this frame, skips dropped labels.
-    void beginFrame() noexcept;
+    // Message thread: freezes the target time where it is.
+    void stop (double nowMs) noexcept;
 
-    // Sender thread, while running: lets the target time run on in real time.
-    void advanceTarget (double nowMs) noexcept;
+    // Message thread: wakes a sleeping sender thread without moving anything
+    // (used when the thread is asked to end).
+    void wake() noexcept;
 
-    // Whole milliseconds to sleep until the deadline (0 when it has passed).
-    int sleepUntilDeadlineMs (double nowMs) const noexcept;
+    bool isRunning() const noexcept { return running.load(); }
 
-    // Sender thread, at the end of every frame.
-    void endFrame() noexcept { frameCounter.fetch_add (1); }
+    // Target time at `nowMs`: runs on in whole milliseconds while running.
+    std::int64_t targetTimeAt (double nowMs) const noexcept;
 
+    struct Step
+    {
+        bool due = false; // true: send `counter` now
+        int counter = 0;
+        bool firstOfPlacement = false;
+        double beginsAtMs = 0.0;    // when this frame (or the one to wait for) begins
+        std::uint32_t sequence = 0; // sleep on `sequenceWord` while it still holds this
+    };
+
+    // Sender thread only: the frame due at `nowMs`, or when to look again.
+    // A thread that fell more than a frame behind resumes at the frame due
+    // now: a burst of stale labels would mislead every receiver.
+    Step next (double nowMs) noexcept;
+
+    // What the clock shows: the counter of the frame most recently placed or sent.
     std::atomic<int> frameCounter { 0 };
-    std::atomic<double> deadline { 0.0 };
-    std::atomic<int> relocationDelay { 0 };
-    std::atomic<std::int64_t> targetTime { 0 };
-    std::atomic<double> lastAdvance { 0.0 };
+
+    const std::atomic<std::uint32_t>& sequenceWord() const noexcept { return sequence; }
+    std::atomic<std::uint32_t>& sequenceWord() noexcept { return sequence; }
 
 private:
+    struct Snapshot
+    {
+        std::uint32_t sequence = 0;
+        int firstCounter = 0;
+        double firstBeginsAtMs = 0.0;
+        double periodMs = 40.0;
+        bool dropFrame = false;
+    };
+
+    bool readSnapshot (Snapshot& out) const noexcept;
+    void publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df) noexcept;
+
     std::atomic<int> nominalFps { 24 };
     std::atomic<bool> dropFrame { false };
     std::atomic<double> realRate { 24.0 };
+
+    // Written by the message thread under `sequence` (odd while writing), read
+    // by the sender thread and the display.
+    std::atomic<std::uint32_t> sequence { 0 };
+    std::atomic<int> placedCounter { 0 };
+    std::atomic<double> placedBeginsAtMs { 0.0 };
+    std::atomic<double> placedPeriodMs { 1000.0 / 24.0 };
+    std::atomic<bool> placedDropFrame { false };
+
+    // Target time: `anchorTarget` at `anchorInstant`, running on while `running`.
+    std::atomic<std::int64_t> anchorTarget { 0 };
+    std::atomic<double> anchorInstant { 0.0 };
+    std::atomic<bool> running { false };
+    // Message thread only: how far the placed frame lies beyond the target.
+    double placedDelayMs = 0.0;
+
+    // Sender thread only.
+    std::uint32_t seenSequence = ~0u;
+    int counter = 0;
+    std::int64_t framesSincePlacement = 0;
+    Snapshot current;
 };

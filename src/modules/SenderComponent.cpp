@@ -1,6 +1,7 @@
 #include "SenderComponent.h"
 
 #include "app/TriggerQueue.h"
+#include "core/DeadlineWait.h"
 #include "core/TextParsing.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
@@ -180,7 +181,7 @@ void SenderComponent::initialize()
     juce::Logger::writeToLog ("Sender 01");
     refreshAudioOutputBox();
     refreshMidiOutputBox();
-    applyOutputMode();
+    setOutputMode (outputMode.load(), false);
     juce::Logger::writeToLog ("Sender 02");
 
     rewriteOffsetFields();
@@ -193,6 +194,7 @@ SenderComponent::~SenderComponent()
 {
     stopTimer();
     threadRunFlag = false;
+    clock.wake();
     stopThread (100);
 
     if (audioDeviceManager != nullptr)
@@ -212,64 +214,14 @@ void SenderComponent::setModeButtons (int mode)
     extButton.setToggleState (mode == ext, juce::dontSendNotification);
 }
 
-void SenderComponent::applyOutputMode()
+void SenderComponent::setOutputMode (int mode, bool byUser)
 {
-    const auto mode = outputMode.load();
-    setModeButtons (mode);
-    settingsPanel.showRowFor (mode);
-
-    if (mode == smpte && audioDeviceManager != nullptr && ! ltcRegistered)
+    if (byUser && mode != none)
     {
-        audioDeviceManager->addAudioCallback (&ltcSender);
-        ltcRegistered = true;
-    }
-
-    mtcSender.enabled = mode == midi;
-    artNetSender.enabled = mode == artNet;
-    artNetSender.running = mode == artNet;
-    if (mode == midi && midiOutputName.isNotEmpty())
-        mtcSender.openOutput (midiOutputName);
-}
-
-void SenderComponent::buttonClicked (juce::Button* button)
-{
-    const auto rearm = [this]
-    { syncToInput ((int) (clock.targetTime.load() - offset)); };
-    const auto removeLtc = [this]
-    {
-        if (ltcRegistered && audioDeviceManager != nullptr)
-            audioDeviceManager->removeAudioCallback (&ltcSender);
-        ltcRegistered = false;
-    };
-
-    for (auto [b, mode] : { std::pair { &smpteButton, (int) smpte }, { &midiButton, (int) midi }, { &artNetButton, (int) artNet }, { &extButton, (int) ext } })
-    {
-        if (button != b)
-            continue;
-
-        // The mode buttons never toggle themselves: a click on the lit one turns it off.
-        if (outputMode.load() == mode)
-        {
-            outputMode = none;
-            setModeButtons (none);
-            if (mode == smpte)
-                removeLtc();
-            if (mode == midi)
-            {
-                mtcSender.stopOutput();
-                mtcSender.enabled = false;
-            }
-            if (mode == artNet)
-                artNetSender.enabled = false;
-            settingsPanel.showRowFor (none);
-            return;
-        }
-
-        removeLtc();
-
+        // Leaving the old output and re-placing the new one on the current time.
         if (mode == ext)
         {
-            rearm();
+            syncToInput ((int) (currentTarget() - offset));
             outputMode = ext;
             if (isRunning())
                 queueTriggerEvent (1);
@@ -277,36 +229,55 @@ void SenderComponent::buttonClicked (juce::Button* button)
         else
         {
             queueTriggerEvent (0);
-            rearm();
-            outputMode = mode;
+            syncToInput ((int) (currentTarget() - offset));
         }
+    }
+    outputMode = mode;
 
-        setModeButtons (mode);
-        settingsPanel.showRowFor (mode);
+    setModeButtons (mode);
+    settingsPanel.showRowFor (mode);
 
-        if (mode != midi)
-            mtcSender.stopOutput();
-        mtcSender.enabled = mode == midi;
-        artNetSender.enabled = mode == artNet;
+    // LTC renders only while its codec is one of the device's callbacks.
+    if (mode != smpte && ltcRegistered && audioDeviceManager != nullptr)
+    {
+        audioDeviceManager->removeAudioCallback (&ltcSender);
+        ltcRegistered = false;
+    }
+    if (mode == smpte && audioDeviceManager != nullptr && ! ltcRegistered)
+    {
+        audioDeviceManager->addAudioCallback (&ltcSender);
+        ltcRegistered = true;
+    }
+    if (mode == smpte && isRunning())
+        ltcSender.running = true;
 
-        if (mode == midi)
-        {
-            // Opening only with an audio device open keeps MIDI and audio output starting together.
-            if (audioDeviceManager != nullptr && audioDeviceManager->getCurrentAudioDevice() != nullptr)
-                mtcSender.openOutput (settingsPanel.midiOutputBox.getText());
-        }
-        else if (mode == artNet)
-        {
-            artNetSender.running = true;
-        }
+    if (mode != midi)
+        mtcSender.stopOutput();
+    mtcSender.enabled = mode == midi;
+    artNetSender.enabled = mode == artNet;
+    if (mode == artNet)
+        artNetSender.running = true;
 
-        if (mode == smpte && audioDeviceManager != nullptr)
-        {
-            audioDeviceManager->addAudioCallback (&ltcSender);
-            ltcRegistered = true;
-            if (isRunning())
-                ltcSender.running = true;
-        }
+    if (mode == midi)
+    {
+        // A click opens the box's choice, and only with an audio device open so
+        // that MIDI and audio output start together; a document opens its own output.
+        if (! byUser && midiOutputName.isNotEmpty())
+            mtcSender.openOutput (midiOutputName);
+        else if (byUser && audioDeviceManager != nullptr && audioDeviceManager->getCurrentAudioDevice() != nullptr)
+            mtcSender.openOutput (settingsPanel.midiOutputBox.getText());
+    }
+}
+
+void SenderComponent::buttonClicked (juce::Button* button)
+{
+    for (auto [b, mode] : { std::pair { &smpteButton, (int) smpte }, { &midiButton, (int) midi }, { &artNetButton, (int) artNet }, { &extButton, (int) ext } })
+    {
+        if (button != b)
+            continue;
+
+        // The mode buttons never toggle themselves: a click on the lit one turns it off.
+        setOutputMode (outputMode.load() == mode ? (int) none : mode, true);
         return;
     }
 
@@ -346,13 +317,19 @@ void SenderComponent::buttonClicked (juce::Button* button)
 void SenderComponent::syncToInput (int timeMs)
 {
     lastInputTime = timeMs;
-    const auto start = clock.locate ((juce::int64) timeMs + offset);
+    const auto placement = clock.locate ((juce::int64) timeMs + offset, TimeSource::highResolutionMs());
 
-    ltcSender.startTimeMs = TimeSource::wallClockMs() + clock.relocationDelay.load();
-    ltcSender.frameCounter = start.counter;
+    // The LTC encoder runs on the audio clock: it starts the same frame at the same instant.
+    ltcSender.startTimeMs = TimeSource::wallClockMs() + (juce::int64) std::llround (placement.delayMs);
+    ltcSender.frameCounter = placement.start.counter;
     ltcSender.resync = true;
 
     updateClockDisplay (false);
+}
+
+juce::int64 SenderComponent::currentTarget() const noexcept
+{
+    return clock.targetTimeAt (TimeSource::highResolutionMs());
 }
 
 void SenderComponent::activateRouting (int priority)
@@ -365,6 +342,11 @@ void SenderComponent::activateRouting (int priority)
     holding = false;
     infinityButton.setColour (juce::DrawableButton::backgroundColourId, modeOffColour);
 
+    // Everything the thread reads is in place before it runs its first turn,
+    // so that turn sends the placed frame instead of counting past it.
+    outputState = 2;
+    artNetSender.running = true;
+    ltcSender.running = true;
     clock.start (TimeSource::highResolutionMs());
     threadRunFlag = true;
     if (! isThreadRunning())
@@ -372,10 +354,6 @@ void SenderComponent::activateRouting (int priority)
 
     startTimer (runningDisplayPeriodMs);
     setClockColours (1);
-
-    outputState = 2;
-    artNetSender.running = true;
-    ltcSender.running = true;
 
     queueTriggerEvent (1);
 }
@@ -422,6 +400,7 @@ void SenderComponent::stopOutput()
 {
     setClockColours (0);
     threadRunFlag = false;
+    clock.stop (TimeSource::highResolutionMs());
     stopThread (1000);
     outputState = 1;
     artNetSender.running = false;
@@ -434,32 +413,28 @@ void SenderComponent::run()
 {
     while (threadRunFlag.load() && ! threadShouldExit())
     {
-        const auto delay = clock.relocationDelay.load();
-        if (delay > 0)
-            wait (delay);
-        clock.beginFrame();
-
-        if (outputState.load() == 2)
+        const auto step = clock.next (TimeSource::highResolutionMs());
+        if (! step.due)
         {
-            clock.advanceTarget (TimeSource::highResolutionMs());
-
-            const auto counter = clock.frameCounter.load();
-            artNetSender.frameCounter = counter;
-            artNetSender.sendFrame();
-
-            // Eight quarter frames span two frames: they go out every second frame.
-            if (midiPhase && mtcSender.enabled.load())
-                mtcSender.sendFrame (counter);
-
-            queueTriggerEvent (1);
-            midiPhase = ! midiPhase;
+            DeadlineWait::sleepUntil (clock.sequenceWord(), step.sequence, step.beginsAtMs);
+            continue;
         }
 
-        const auto sleepMs = clock.sleepUntilDeadlineMs (TimeSource::highResolutionMs());
-        if (sleepMs > 0)
-            wait (sleepMs);
+        if (outputState.load() != 2)
+            continue;
 
-        clock.endFrame();
+        artNetSender.frameCounter = step.counter;
+        artNetSender.sendFrame();
+
+        // Eight quarter frames span two frames: they go out every second frame,
+        // starting on the first frame of every placement so MTC lands with the others.
+        if (step.firstOfPlacement)
+            midiPhase = true;
+        if (midiPhase && mtcSender.enabled.load())
+            mtcSender.sendFrame (step.counter);
+
+        queueTriggerEvent (1);
+        midiPhase = ! midiPhase;
     }
 }
 
@@ -509,13 +484,13 @@ void SenderComponent::setFrameRate (int index, bool fromDocument)
         settingsPanel.displayModeBox.setSelectedId (displayMode + 1, juce::dontSendNotification);
     }
 
-    syncToInput ((int) (clock.targetTime.load() - offset));
+    syncToInput ((int) (currentTarget() - offset));
 }
 
 void SenderComponent::updateClockDisplay (bool force)
 {
     juce::String text;
-    const auto target = clock.targetTime.load();
+    const auto target = currentTarget();
 
     if (displayMode == 0)
     {
@@ -533,7 +508,7 @@ void SenderComponent::updateClockDisplay (bool force)
     }
     else
     {
-        if (! force && std::abs (target - lastShownTime) <= 25)
+        if (! force && lastShownTime.has_value() && std::abs (target - *lastShownTime) <= 25)
             return;
         lastShownTime = target;
 
@@ -674,7 +649,7 @@ void SenderComponent::labelTextChanged (juce::Label* label)
 
         const auto oldOffset = offset;
         offset = offsetSubSecondMs + offsetHours * 3'600'000 + offsetMinutes * 60'000 + offsetSeconds * 1000;
-        syncToInput ((int) (clock.targetTime.load() - oldOffset));
+        syncToInput ((int) (currentTarget() - oldOffset));
         rewriteOffsetFields();
         return;
     }
@@ -741,7 +716,7 @@ void SenderComponent::refreshMidiOutputBox()
 void SenderComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     refreshAudioOutputBox();
-    syncToInput ((int) (clock.targetTime.load() - offset));
+    syncToInput ((int) (currentTarget() - offset));
 }
 
 void SenderComponent::timerCallback()

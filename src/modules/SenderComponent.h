@@ -69,6 +69,10 @@ public:
     void queueTriggerEvent (int value);
 
     void setFrameRate (int index, bool fromDocument);
+
+    // The one place an output mode is switched: by a mode button (byUser), or at
+    // construction from the document. `none` turns every output off.
+    void setOutputMode (int mode, bool byUser);
     void updateClockDisplay (bool force);
     void rename (const juce::String& newName);
 
@@ -123,7 +127,6 @@ public:
 
 private:
     void initialize();
-    void applyOutputMode();
     void setModeButtons (int mode);
     void stopOutput();
     void refreshAudioOutputBox();
@@ -131,6 +134,7 @@ private:
     void rewriteOffsetFields();
     void showAddressAgain();
     void setClockColours (int state);
+    juce::int64 currentTarget() const noexcept;
 
     IosLookAndFeel lookAndFeel;
     std::atomic<int> outputMode { smpte };
@@ -164,7 +168,7 @@ private:
     juce::String threadName;
 
     int lastShownCounter = std::numeric_limits<int>::min();
-    juce::int64 lastShownTime = std::numeric_limits<juce::int64>::min();
+    std::optional<juce::int64> lastShownTime;
     int displayTicks = 0;
     int midiListMismatchChecks = 0;
 

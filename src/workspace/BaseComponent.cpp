@@ -568,21 +568,15 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
                 continue;
 
             if (command == "play")
-            {
-                if (! generator->playPauseButton.getToggleState())
-                    generator->playPauseButton.triggerClick();
-            }
+                generator->play();
             else if (command == "pause")
-            {
-                if (generator->playPauseButton.getToggleState())
-                    generator->playPauseButton.triggerClick();
-            }
+                generator->pause();
             else if (command == "stop")
-                generator->stopButton.triggerClick();
+                generator->stop();
             else if (command == "back")
-                generator->backButton.triggerClick();
+                generator->back();
             else if (command == "clock")
-                generator->clockButton.triggerClick();
+                generator->setTimeOfDay (! generator->clockButton.getToggleState());
         }
     }
 }

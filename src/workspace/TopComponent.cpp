@@ -1,7 +1,7 @@
 #include "TopComponent.h"
 
-#include "app/AtomicFileWriter.h"
 #include "app/Settings.h"
+#include "core/AtomicFileWriter.h"
 #include "displays/FullScreenWindow.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/ReceiverComponent.h"

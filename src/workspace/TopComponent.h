@@ -7,6 +7,7 @@
 #include "displays/IosLookAndFeel.h"
 #include "log/EventLog.h"
 #include "log/LogComponent.h"
+#include "log/LogHost.h"
 #include "log/LogWindow.h"
 #include "workspace/BaseComponent.h"
 #include "workspace/RoutingsComponent.h"
@@ -15,7 +16,8 @@
 // The content of the main window and the owner of everything in a workspace.
 class TopComponent : public juce::Component,
                      public juce::Button::Listener,
-                     public juce::Timer
+                     public juce::Timer,
+                     public LogHost
 {
 public:
     explicit TopComponent (AppFolders folders = AppFolders::standard());
@@ -43,7 +45,7 @@ public:
 
     // Message thread only. False without waiting when the log is busy: the
     // caller keeps the record and offers it again on its next tick.
-    bool appendLogRecord (const LogRecord& record) { return eventLog.append (record); }
+    bool appendLogRecord (const LogRecord& record) override { return eventLog.append (record); }
     EventLog& getEventLog() noexcept { return eventLog; }
     LogComponent& getLogComponent() noexcept { return logComponent; }
     LogWindow& getLogWindow() noexcept { return *logWindow; }
@@ -63,7 +65,7 @@ public:
     // Sizes the routing list to its rows (at least the visible height) after rows change.
     void layoutRoutingList();
     const AppFolders& getFolders() const noexcept { return folders; }
-    juce::AudioDeviceManager& getAudioDeviceManager() noexcept { return audioDeviceManager; }
+    juce::AudioDeviceManager& getAudioDeviceManager() noexcept override { return audioDeviceManager; }
 
     bool workspaceChanged = false;
     bool sidebarVisible = true;

@@ -4,10 +4,12 @@
 #include <thread>
 
 #include "codecs/artnet/ArtNetPackets.h"
+#include "codecs/ltc/LibltcPeer.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
+#include "support/FakeAudioDevice.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/NetworkNamespace.h"
 #include "support/TempFolder.h"
@@ -671,6 +673,61 @@ juce::MidiMessage quarterFrame (Timecode label, FrameRate rate, int piece)
     const int values[] = { label.frames & 0x0F, label.frames >> 4, label.seconds & 0x0F, label.seconds >> 4,
                            label.minutes & 0x0F, label.minutes >> 4, label.hours & 0x0F, (label.hours >> 4) | (code << 1) };
     return juce::MidiMessage (0xF1, (piece << 4) | values[piece]);
+}
+
+// Real LTC audio through the receiver's decoder: every frame's "In" row is in
+// the log on the tick that reads the frame, and the last frame of a run does
+// not wait for the signal to come back.
+TEST_F (ReceiverTest, LtcRowsReachTheLogOnTheTickTheFrameIsRead)
+{
+    FakeAudioDevice device ("Fake In", 48000.0);
+    auto& ltc = receiver->roller->ltc;
+    ltc.audioDeviceAboutToStart (&device);
+
+    const auto signal = LibltcPeer::encode (48000.0, fps25, { 10, 0, 0, 0 }, 12, true);
+    constexpr int block = 256;
+    std::vector<float> silence (block, 0.0f);
+    std::vector<float> right (block, 0.0f);
+    float* outputs[2] = { silence.data(), right.data() };
+
+    const auto newestLtcRow = [this]
+    {
+        const auto* row = lastRowOfType (*top, "SMPTE LTC");
+        return row != nullptr ? row->getStringAttribute ("Frame") : juce::String();
+    };
+
+    int checkedFrames = 0;
+    for (size_t done = 0; done < signal.audio.size(); done += block)
+    {
+        const int n = (int) std::min<size_t> (block, signal.audio.size() - done);
+        const float* inputs[2] = { signal.audio.data() + done, silence.data() };
+        const bool arrived = [&]
+        {
+            ltc.audioDeviceIOCallbackWithContext (inputs, 2, outputs, 2, n, {});
+            return ltc.newFrame.load();
+        }();
+        tick (1);
+
+        if (arrived)
+        {
+            ++checkedFrames;
+            EXPECT_EQ (newestLtcRow(), formatTimecode (splitFrameCount (receiver->roller->frameCount, 25)).c_str())
+                << "the row of the frame just read, not of the one before";
+        }
+    }
+    ASSERT_GE (checkedFrames, 10);
+    const auto lastRead = formatTimecode (splitFrameCount (receiver->roller->frameCount, 25));
+
+    // Silence from here on: the last frame is logged anyway.
+    for (int i = 0; i < 20; ++i)
+    {
+        const float* inputs[2] = { silence.data(), silence.data() };
+        ltc.audioDeviceIOCallbackWithContext (inputs, 2, outputs, 2, block, {});
+        tick (1);
+    }
+    EXPECT_EQ (newestLtcRow(), lastRead.c_str());
+    EXPECT_EQ (rowsOfType (*top, "SMPTE LTC"), checkedFrames);
+    ltc.audioDeviceStopped();
 }
 
 // The receiver on its MIDI input, fed quarter frames through the decoder's

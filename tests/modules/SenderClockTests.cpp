@@ -6,30 +6,51 @@
 
 namespace
 {
-// Runs the sender thread's loop against simulated time: every sleep moves the
-// clock by exactly the whole milliseconds asked for, plus a scheduling lateness.
+struct Sent
+{
+    int counter;
+    double at;
+};
+
+// Runs the sender thread's loop against simulated time: the thread sleeps to
+// each frame's beginning and wakes `lateness` ms after it, or at once when the
+// message thread places the clock again (which only happens between calls).
 struct SimulatedSender
 {
     SenderClock clock;
     double now = 1000.0;
-    std::vector<std::pair<int, double>> frames; // counter, instant the frame began
+    std::vector<Sent> frames;
 
-    void runFrames (int count, double lateness = 0.0)
+    // Runs until `until` and stops there, in the middle of whatever sleep is under way.
+    void runUntil (double until, double lateness = 0.0)
     {
-        for (int i = 0; i < count; ++i)
+        for (;;)
         {
-            now += clock.relocationDelay.load();
-            clock.beginFrame();
-            frames.emplace_back (clock.frameCounter.load(), now);
-            clock.advanceTarget (now);
-            now += clock.sleepUntilDeadlineMs (now) + lateness;
-            clock.endFrame();
+            const auto step = clock.next (now);
+            if (step.due)
+            {
+                frames.push_back ({ step.counter, now });
+                continue;
+            }
+            if (step.beginsAtMs + lateness > until)
+            {
+                now = until;
+                return;
+            }
+            now = step.beginsAtMs + lateness;
         }
     }
+
+    std::vector<Sent> framesFrom (size_t index) const { return { frames.begin() + (long) index, frames.end() }; }
 };
+
+double periodOf (FrameRate rate)
+{
+    return 1000.0 / framePeriodRate (rate);
+}
 } // namespace
 
-TEST (SenderClock, NoAccumulatedErrorOverTenMinutes)
+TEST (SenderClock, NoDriftOverTenMinutes)
 {
     struct Case
     {
@@ -49,66 +70,78 @@ TEST (SenderClock, NoAccumulatedErrorOverTenMinutes)
         SCOPED_TRACE (c.name);
         SimulatedSender s;
         s.clock.setRate (c.rate);
-        s.clock.locate (0);
+        s.clock.locate (0, s.now);
         s.clock.start (s.now);
 
-        const auto framesInTenMinutes = (int) std::lround (600.0 * framePeriodRate (c.rate));
-        s.runFrames (framesInTenMinutes);
+        s.runUntil (1000.0 + 600'000.0 - 1.0, c.lateness);
 
-        // The n-th frame begins within a millisecond (plus lateness) of start + n periods.
-        const auto period = 1000.0 / framePeriodRate (c.rate);
-        for (size_t n = 0; n < s.frames.size(); n += 997)
-        {
-            const auto ideal = 1000.0 + (double) n * period;
-            EXPECT_LE (std::abs (s.frames[n].second - ideal), 1.0 + c.lateness) << "frame " << n;
-        }
+        const auto period = periodOf (c.rate);
+        const auto framesInTenMinutes = (size_t) std::ceil ((600'000.0 - 1.0) / period);
+        ASSERT_EQ (s.frames.size(), framesInTenMinutes);
 
-        EXPECT_NEAR (s.clock.deadline.load(), 1000.0 + framesInTenMinutes * period, 1e-6) << "the deadline is exact";
-        EXPECT_NEAR (s.now, 1000.0 + 600'000.0, 1.0 + c.lateness);
+        // Every frame after the first (due at once) leaves exactly `lateness`
+        // after its ideal instant: no error accumulates.
+        for (size_t n = 1; n < s.frames.size(); n += 97)
+            EXPECT_NEAR (s.frames[n].at, 1000.0 + (double) n * period + c.lateness, 1e-6) << "frame " << n;
 
-        // Frame labels: ten minutes of drop-frame labels end exactly at 00:10:00.00.
-        const auto expectedCount = c.rate.dropFrame ? 18000 : framesInTenMinutes;
-        EXPECT_EQ (s.clock.frameCounter.load(), expectedCount);
+        // Ten minutes of drop-frame labels end exactly at 00:10:00.00.
+        const auto next = s.clock.next (s.now);
+        EXPECT_EQ (next.counter, c.rate.dropFrame ? 18000 : (int) framesInTenMinutes);
     }
 }
 
 TEST (SenderClock, DropFrameCounterSkipsLabels)
 {
-    SimulatedSender s;
-    s.clock.setRate (fps2997);
-    s.clock.locate (millisecondsOf ({ 0, 0, 59, 28 }, fps2997));
-    s.clock.start (s.now);
-    s.runFrames (4);
+    struct Case
+    {
+        const char* name;
+        Timecode from;
+        std::vector<int> counters;
+    };
+    const Case cases[] = {
+        { "minuteOneSkips", { 0, 0, 59, 28 }, { 1798, 1799, 1802, 1803 } },
+        { "minuteTenKeeps", { 0, 9, 59, 28 }, { 17998, 17999, 18000, 18001 } },
+    };
 
-    std::vector<int> counters;
-    for (auto& f : s.frames)
-        counters.push_back (f.first);
-    EXPECT_EQ (counters, (std::vector<int> { 1798, 1799, 1802, 1803 }));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedSender s;
+        s.clock.setRate (fps2997);
+        s.clock.locate (millisecondsOf (c.from, fps2997), s.now);
+        s.clock.start (s.now);
+        s.runUntil (s.now + 3.5 * periodOf (fps2997));
 
-    SimulatedSender tenth;
-    tenth.clock.setRate (fps2997);
-    tenth.clock.locate (millisecondsOf ({ 0, 9, 59, 29 }, fps2997));
-    tenth.clock.start (tenth.now);
-    tenth.runFrames (2);
-    EXPECT_EQ (tenth.frames[1].first, 18000) << "minute ten keeps its first labels";
+        std::vector<int> counters;
+        for (auto& f : s.frames)
+            counters.push_back (f.counter);
+        EXPECT_EQ (counters, c.counters);
+    }
 }
 
-TEST (SenderClock, RelocationLandsOnAFrameBoundary)
+TEST (SenderClock, JumpWhileAsleepSendsThePlacedFrameWhenItBegins)
 {
+    // The thread is asleep inside a frame when the message thread relocates:
+    // the first frame on the wire must be the one `locate` chose, at the
+    // instant it begins, never the one after it and never a frame early.
     struct Case
     {
         const char* name;
         FrameRate rate;
+        double intoFrame; // how far into the current frame the jump arrives, as a fraction
         std::int64_t target;
         int counter;
-        int delay;
+        double delay;
     };
     const Case cases[] = {
-        { "onBoundary25", fps25, 1000, 25, 0 },
-        { "justAfter25", fps25, 1001, 26, 39 },
-        { "midFrame30", fps30, 50, 2, 16 },
-        { "dropFrame", fps2997, 60'060, 1802, 0 },
-        { "negativeTarget", fps25, -100, -2, 20 },
+        { "onBoundary25", fps25, 0.5, 1000, 25, 0.0 },
+        { "justAfter25", fps25, 0.5, 1001, 26, 39.0 },
+        { "frameStart25", fps25, 0.0, 9'000'000, 225'000, 0.0 },
+        { "frameEnd25", fps25, 0.99, 3'600'010, 90'001, 30.0 },
+        { "midFrame30", fps30, 0.5, 50, 2, 1000.0 / 15.0 - 50.0 },
+        { "dropFrameMinute", fps2997, 0.3, 60'060, 1802, 60'060.0 - 60'060.0 },
+        { "dropFrameFraction", fps2997, 0.7, 34, 2, 2 * 1001.0 / 30.0 - 34.0 },
+        { "negativeTarget", fps25, 0.5, -100, -2, 20.0 },
     };
 
     for (const auto& c : cases)
@@ -116,35 +149,115 @@ TEST (SenderClock, RelocationLandsOnAFrameBoundary)
         SCOPED_TRACE (c.name);
         SimulatedSender s;
         s.clock.setRate (c.rate);
+        s.clock.locate (3'600'000, s.now);
         s.clock.start (s.now);
-        s.runFrames (3);
 
-        const auto beforeJump = s.clock.deadline.load();
-        const auto start = s.clock.locate (c.target);
-        EXPECT_EQ (start.counter, c.counter);
-        EXPECT_EQ (s.clock.relocationDelay.load(), c.delay);
+        const auto period = periodOf (c.rate);
+        s.runUntil (s.now + 5 * period + c.intoFrame * period);
+        const auto sentBefore = s.frames.size();
 
-        s.runFrames (1);
-        EXPECT_EQ (s.frames.back().first, c.counter);
-        // The one-off delay moves the whole schedule, once.
-        EXPECT_NEAR (s.clock.deadline.load(), beforeJump + c.delay + 1000.0 / framePeriodRate (c.rate), 1e-9);
-        EXPECT_EQ (s.clock.relocationDelay.load(), 0);
+        const auto jumpAt = s.now;
+        const auto placement = s.clock.locate (c.target, jumpAt);
+        EXPECT_EQ (placement.start.counter, c.counter);
+        EXPECT_NEAR (placement.delayMs, c.delay, 1e-9);
+
+        s.runUntil (jumpAt + 3 * period);
+        const auto after = s.framesFrom (sentBefore);
+        ASSERT_GE (after.size(), 3u);
+        EXPECT_EQ (after[0].counter, c.counter);
+        EXPECT_NEAR (after[0].at, jumpAt + c.delay, 1e-9);
+        // The schedule runs on from the placed frame, not from the old phase.
+        EXPECT_NEAR (after[1].at, jumpAt + c.delay + period, 1e-9);
+        EXPECT_EQ (after[1].counter, c.rate.dropFrame ? skipDroppedLabels (c.counter + 1) : c.counter + 1);
     }
+}
+
+TEST (SenderClock, StartingAgainWhileRunningKeepsTheSchedule)
+{
+    // A higher-priority routing taking over calls start on a running clock:
+    // the phase must stay where the last placement put it.
+    SimulatedSender s;
+    s.clock.setRate (fps25);
+    s.clock.locate (0, s.now);
+    s.clock.start (s.now);
+    s.runUntil (s.now + 2.5 * 40.0);
+    const auto sentBefore = s.frames.size();
+
+    s.clock.start (s.now);
+    s.runUntil (s.now + 2 * 40.0);
+
+    const auto after = s.framesFrom (sentBefore);
+    ASSERT_EQ (after.size(), 2u);
+    EXPECT_EQ (after[0].counter, 3);
+    EXPECT_NEAR (after[0].at, 1000.0 + 3 * 40.0, 1e-9);
+}
+
+TEST (SenderClock, PlacedWhileStoppedBeginsFromTheStart)
+{
+    SimulatedSender s;
+    s.clock.setRate (fps25);
+    s.clock.locate (1010, 1000.0); // next frame 26 begins 30 ms after the target
+    EXPECT_EQ (s.clock.targetTimeAt (5000.0), 1010) << "a stopped clock does not run";
+
+    s.now = 2000.0;
+    s.clock.start (s.now);
+    s.runUntil (2100.0);
+    ASSERT_FALSE (s.frames.empty());
+    EXPECT_EQ (s.frames[0].counter, 26);
+    EXPECT_NEAR (s.frames[0].at, 2030.0, 1e-9);
+    EXPECT_EQ (s.clock.targetTimeAt (2100.0), 1110);
+
+    s.clock.stop (2100.5);
+    EXPECT_EQ (s.clock.targetTimeAt (9000.0), 1110) << "stopping freezes the target";
+}
+
+TEST (SenderClock, StalledThreadResumesAtTheFrameDueNow)
+{
+    SimulatedSender s;
+    s.clock.setRate (fps25);
+    s.clock.locate (0, s.now);
+    s.clock.start (s.now);
+    s.runUntil (s.now + 10.0);
+    ASSERT_EQ (s.frames.size(), 1u);
+
+    // The thread wakes 205 ms late: frame 5 (at 200 ms) is the one due, not frame 1.
+    s.now = 1000.0 + 205.0;
+    const auto step = s.clock.next (s.now);
+    ASSERT_TRUE (step.due);
+    EXPECT_EQ (step.counter, 5);
+    EXPECT_NEAR (step.beginsAtMs, 1200.0, 1e-9);
+    EXPECT_FALSE (s.clock.next (s.now).due) << "no burst of stale labels";
+}
+
+TEST (SenderClock, WakeWithoutPlacementKeepsCounting)
+{
+    SimulatedSender s;
+    s.clock.setRate (fps25);
+    s.clock.locate (0, s.now);
+    s.clock.start (s.now);
+    s.runUntil (s.now + 90.0);
+    ASSERT_EQ (s.frames.size(), 3u);
+
+    const auto before = s.clock.sequenceWord().load();
+    s.clock.wake();
+    EXPECT_NE (s.clock.sequenceWord().load(), before) << "a sleeper sees the word change";
+
+    s.runUntil (s.now + 40.0);
+    ASSERT_EQ (s.frames.size(), 4u);
+    EXPECT_EQ (s.frames.back().counter, 3);
+    EXPECT_NEAR (s.frames.back().at, 1120.0, 1e-9);
 }
 
 TEST (SenderClock, TargetTimeRunsWithoutLosingFractions)
 {
     SenderClock clock;
     clock.setRate (fps2997);
-    clock.locate (5000);
+    clock.locate (5000, 100.0);
     clock.start (100.0);
 
     double now = 100.0;
     for (int i = 0; i < 30'000; ++i)
-    {
         now += 1000.0 / 29.97;
-        clock.advanceTarget (now);
-    }
 
-    EXPECT_NEAR ((double) clock.targetTime.load(), 5000.0 + (now - 100.0), 1.0);
+    EXPECT_EQ (clock.targetTimeAt (now), 5000 + (std::int64_t) std::floor (now - 100.0));
 }

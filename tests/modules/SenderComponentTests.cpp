@@ -211,7 +211,7 @@ TEST_F (RoutingRulesTest, OffsetAndRateMoveTheOutputGrid)
     EXPECT_EQ (p.offsetSubSecond.getText(), "24");
 
     click (*a, a->playPauseButton);
-    EXPECT_EQ (sender->getClock().targetTime.load(), 10'960);
+    EXPECT_EQ (sender->getClock().targetTimeAt (TimeSource::highResolutionMs()), 10'960);
     EXPECT_EQ (sender->getClock().frameCounter.load(), 274) << "10.96 s at 25 fps";
     EXPECT_EQ (sender->getClockText(), "00:00:10.24");
 

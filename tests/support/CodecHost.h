@@ -3,47 +3,51 @@
 #include <memory>
 #include <vector>
 
+#include "log/EventLog.h"
+#include "log/LogHost.h"
 #include "modules/NamedModule.h"
-#include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
 
-// The parents a codec looks for: a main component holding a module that
-// holds the codec, so that the codec's records reach a real event log.
+// The parents a codec looks for: a log host holding a module that holds the
+// codec, so that the codec's records reach a real event log. No workspace.
 template <typename ModuleBase>
 class CodecHost
 {
 public:
+    struct Host : juce::Component, LogHost
+    {
+        bool appendLogRecord (const LogRecord& record) override { return eventLog.append (record); }
+        juce::AudioDeviceManager& getAudioDeviceManager() noexcept override { return devices; }
+
+        EventLog& getEventLog() noexcept { return eventLog; }
+
+        EventLog eventLog;
+        juce::AudioDeviceManager devices;
+    };
+
     struct Module : juce::Component, ModuleBase
     {
         juce::String getModuleName() const override { return "Module 7"; }
     };
 
-    CodecHost()
-    {
-        folders.createMissing();
-        top = std::make_unique<TopComponent> (folders);
-        top->addChildComponent (module);
-    }
+    CodecHost() { host.addChildComponent (module); }
 
     ~CodecHost() { module.removeAllChildren(); }
 
     void adopt (juce::Component& codec) { module.addChildComponent (codec); }
 
-    TopComponent& getTop() { return *top; }
+    Host& getTop() { return host; }
 
     // The event log's rows, oldest first.
     std::vector<const juce::XmlElement*> rows() const
     {
         std::vector<const juce::XmlElement*> result;
-        for (auto* row : top->getEventLog().getFullTable().getChildIterator())
+        for (auto* row : host.eventLog.getFullTable().getChildIterator())
             result.push_back (row);
         return result;
     }
 
 private:
-    TempFolder temp;
-    AppFolders folders = temp.appFolders();
-    std::unique_ptr<TopComponent> top;
+    Host host;
     Module module;
 };
 

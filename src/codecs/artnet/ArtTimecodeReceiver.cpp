@@ -8,8 +8,8 @@
 #include "codecs/CodecLog.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
+#include "log/LogHost.h"
 #include "modules/NamedModule.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -113,7 +113,7 @@ bool ArtTimecodeReceiver::acceptDatagram (const std::uint8_t* data, int numBytes
 
 void ArtTimecodeReceiver::logPacket (Timecode label, const juce::String& senderAddress)
 {
-    auto* top = findParentComponentOfClass<TopComponent>();
+    auto* top = findParentComponentOfClass<LogHost>();
     auto* module = findParentComponentOfClass<ReceiverModule>();
 
     if (top == nullptr || module == nullptr)

@@ -6,8 +6,8 @@
 
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/TimeSource.h"
+#include "log/LogHost.h"
 #include "modules/NamedModule.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -192,11 +192,13 @@ void LtcReceiver::addBit (unsigned char bit) noexcept
     }
 
     lastFrameTime.store (now);
+
+    // Posted before the flag is raised: whoever reads the frame through the
+    // flag finds its record already posted.
+    postedFrames.post ({ TimeSource::wallClockMs(), now, label, measuredFps, drop, channelNameIndex });
     newFrame.store (true);
 
     shiftRegister.fill (0);
-
-    postedFrames.post ({ TimeSource::wallClockMs(), now, label, measuredFps, drop, channelNameIndex });
 }
 
 bool LtcReceiver::registerBit (int n) const noexcept
@@ -229,7 +231,7 @@ void LtcReceiver::handlePostedFrames()
 
 std::unique_ptr<LogRecord> LtcReceiver::makeLogRecord (const PostedFrame& frame)
 {
-    auto* top = findParentComponentOfClass<TopComponent>();
+    auto* top = findParentComponentOfClass<LogHost>();
     auto* module = findParentComponentOfClass<ReceiverModule>();
 
     if (top == nullptr || module == nullptr)

@@ -7,8 +7,8 @@
 #include "codecs/CodecLog.h"
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/TimeSource.h"
+#include "log/LogHost.h"
 #include "modules/NamedModule.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -307,7 +307,7 @@ void LtcSender::handlePostedFrames()
 
 std::unique_ptr<LogRecord> LtcSender::makeLogRecord (const PostedFrame& frame)
 {
-    auto* top = findParentComponentOfClass<TopComponent>();
+    auto* top = findParentComponentOfClass<LogHost>();
     auto* module = findParentComponentOfClass<SenderModule>();
 
     if (top == nullptr || module == nullptr)
@@ -342,7 +342,7 @@ void LtcSender::flushLog()
     if (! lock.owns_lock())
         return;
 
-    auto* top = findParentComponentOfClass<TopComponent>();
+    auto* top = findParentComponentOfClass<LogHost>();
     auto* module = findParentComponentOfClass<SenderModule>();
 
     if (top == nullptr || module == nullptr)

@@ -4,8 +4,8 @@
 
 #include "codecs/CodecLog.h"
 #include "core/TimeSource.h"
+#include "log/LogHost.h"
 #include "modules/NamedModule.h"
-#include "workspace/TopComponent.h"
 
 MtcReceiver::MtcReceiver() = default;
 
@@ -137,7 +137,7 @@ void MtcReceiver::detachInput()
 
 void MtcReceiver::flushLog()
 {
-    auto* top = findParentComponentOfClass<TopComponent>();
+    auto* top = findParentComponentOfClass<LogHost>();
     auto* module = findParentComponentOfClass<ReceiverModule>();
 
     receivedFrames.takeAll ([&] (const ReceivedFrame& frame)

@@ -49,7 +49,8 @@ struct MtcSenderTest : ::testing::Test
 class BusyLog
 {
 public:
-    explicit BusyLog (TopComponent& top)
+    template <typename Top>
+    explicit BusyLog (Top& top)
         : holder ([this, &top]
                   {
                       const juce::ScopedLock l (top.getEventLog().getLock());
