@@ -1,11 +1,11 @@
 #include "SenderComponent.h"
 
-#include "app/TriggerQueue.h"
 #include "core/DeadlineWait.h"
 #include "core/TextParsing.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
+#include "modules/TriggerQueue.h"
 #include "workspace/BaseComponent.h"
 #include "workspace/LeftComponent.h"
 #include "workspace/Routing.h"

@@ -7,6 +7,7 @@
 #include "workspace/AddComponent.h"
 #include "workspace/InputKind.h"
 #include "workspace/LeftComponent.h"
+#include "workspace/WorkspaceDocument.h"
 
 class TopComponent;
 class SenderComponent;
@@ -61,6 +62,8 @@ public:
     bool hasModules() const noexcept { return ! inputCards.isEmpty() || ! outputs.isEmpty(); }
     int getOutputColumnX() const noexcept { return outputColumnX; }
     bool isOscListening() const noexcept { return oscSocket != nullptr; }
+    // What configureOsc was last given: the one copy of the workspace's OSC settings.
+    OscDocumentSettings getOscSettings() const { return { oscAddress, oscPort, oscEnabled }; }
     int getOscBoundPort() const;
 
     TopComponent* owner = nullptr;
@@ -93,7 +96,7 @@ private:
     int tickCounter = 0;
     bool hasDawLinkInput = false;
     bool oscEnabled = false;
-    juce::String oscAddress;
+    juce::String oscAddress { "127.0.0.1" };
     int oscPort = 9001;
     bool discardFirstBatch = true;
     std::unique_ptr<juce::DatagramSocket> oscSocket;

@@ -6,6 +6,7 @@
 #include "modules/GeneratorComponent.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
+#include "modules/TriggerQueue.h"
 
 namespace
 {
@@ -361,8 +362,16 @@ juce::String TopComponent::serialiseWorkspace() const
         e->setAttribute ("priority", routing->priority);
     }
 
-    WorkspaceDocument::writeOsc (root, oscSettings);
-    WorkspaceDocument::writeHttp (root, httpSettings);
+    WorkspaceDocument::writeOsc (root, board.getOscSettings());
+
+    // The live settings the senders read are the ones saved: there is no copy.
+    const auto& http = HttpTriggerSettings::shared();
+    HttpDocumentSettings savedHttp;
+    savedHttp.address = http.address;
+    savedHttp.identifier = http.identifier;
+    savedHttp.enabled = http.enabled.load();
+    savedHttp.intervalId = http.intervalId;
+    WorkspaceDocument::writeHttp (root, savedHttp);
 
     GeneralDocumentSettings general;
     general.sidebar = sidebarVisible;
@@ -487,12 +496,17 @@ void TopComponent::loadFile (const juce::File& file)
             }
             else if (child->hasTagName ("osc"))
             {
-                oscSettings = WorkspaceDocument::readOsc (*child);
-                board.configureOsc (oscSettings.enabled, oscSettings.ip, oscSettings.port);
+                const auto osc = WorkspaceDocument::readOsc (*child);
+                board.configureOsc (osc.enabled, osc.ip, osc.port);
             }
             else if (child->hasTagName ("http"))
             {
-                httpSettings = WorkspaceDocument::readHttp (*child);
+                const auto loaded = WorkspaceDocument::readHttp (*child);
+                auto& http = HttpTriggerSettings::shared();
+                http.address = loaded.address;
+                http.identifier = loaded.identifier;
+                http.intervalId = loaded.intervalId;
+                http.enabled = loaded.enabled;
             }
             else if (child->hasTagName ("general"))
             {

@@ -112,8 +112,6 @@ private:
 
     int fullScreenColorMode = 0;
 
-    OscDocumentSettings oscSettings;
-    HttpDocumentSettings httpSettings;
     bool logApplicationEvents = true;
 
     EventLog eventLog;

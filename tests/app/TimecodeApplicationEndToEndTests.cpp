@@ -32,6 +32,18 @@ std::optional<Window> waitForWindow (const std::string& title)
 // closes it as a window manager would and waits for the program to end.
 std::optional<Window> runAndClose (const juce::File& home)
 {
+    // The close must not race start-up: the program says when it has started.
+    const auto log = home.getChildFile ("Documents/ORVIX/Mirevo/log.orvog");
+    const auto starts = [&log]
+    {
+        const auto text = log.loadFileAsString();
+        int n = 0;
+        for (int at = text.indexOf ("Finished starting application"); at >= 0; at = text.indexOf (at + 1, "Finished starting application"))
+            ++n;
+        return n;
+    };
+    const auto startsBefore = starts();
+
     SpawnedProcess app ({ MIREVO_APP_BINARY }, { "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" });
     EXPECT_TRUE (app.started());
 
@@ -40,8 +52,9 @@ std::optional<Window> runAndClose (const juce::File& home)
     if (! window)
         return std::nullopt;
 
-    // Give the program a moment past mapping so that the close is not racing start-up.
-    juce::Thread::sleep (500);
+    for (int i = 0; i < 600 && starts() == startsBefore; ++i)
+        juce::Thread::sleep (50);
+    EXPECT_GT (starts(), startsBefore);
     EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
     EXPECT_EQ (app.waitForExit (30000), std::optional<int> (0)) << "closing an unchanged workspace quits without a prompt";
     return window;

@@ -92,15 +92,20 @@ TEST_F (OscControlTest, SetTimeAndIgnoredForms)
         { "threeArguments", "sii", "'Generator 1' 5 0" },
     };
 
+    // A second generator is the barrier: datagrams on loopback arrive in
+    // order, so once its time moved, the ignored message before it was handled.
+    auto* barrier = top->getBoard().addGenerator ("Generator 2")->getGenerator();
+    int barrierMs = 0;
     for (const auto& c : ignored)
     {
         SCOPED_TRACE (c.name);
         send (c.types, c.args);
+        ++barrierMs;
+        send ("siiii", "'Generator 2' 0 0 0 " + std::to_string (barrierMs));
+        ASSERT_TRUE (settle ([&]
+                             { return barrier->inputTimeMs == barrierMs; }));
+        EXPECT_EQ (generator->inputTimeMs, 3'723'004) << "ignored";
     }
-    // A final valid message proves the ignored ones were processed before it.
-    send ("siiii", "'Generator 1' 0 0 0 7");
-    ASSERT_TRUE (settle ([this]
-                         { return generator->inputTimeMs == 7; }));
 }
 
 TEST_F (OscControlTest, ReconfiguringClosesTheOldSocket)

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
+#include "modules/TriggerQueue.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -273,4 +274,45 @@ TEST_F (TopComponentTest, EmptyWorkspaceTextShowsUntilAModuleExists)
     EXPECT_GT (lightPixelsInTextBox(), 50);
     top.getBoard().addGenerator ("Generator 1");
     EXPECT_EQ (lightPixelsInTextBox(), 0);
+}
+
+TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
+{
+    juce::String text;
+    {
+        TopComponent top (folders);
+        auto& board = top.getBoard();
+        board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Notifier"))->setOutputMode (SenderComponent::ext, true);
+        text = top.serialiseWorkspace();
+    }
+    ASSERT_TRUE (text.contains ("<http address=\"http://127.0.0.1:8080\" identifier=\"\" enabled=\"0\" intervalId=\"1\"/>")) << text;
+    text = text.replace ("<http address=\"http://127.0.0.1:8080\" identifier=\"\" enabled=\"0\" intervalId=\"1\"/>",
+                         "<http address=\"http://127.0.0.1:8181/cues\" identifier=\"cue1\" enabled=\"1\" intervalId=\"3\"/>")
+               .replace ("<osc ip=\"127.0.0.1\" port=\"9001\" enabled=\"0\"/>", "<osc ip=\"127.0.0.1\" port=\"9123\" enabled=\"0\"/>");
+    const auto file = folders.fileOf ("notify.orvmv");
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    TopComponent top (folders);
+    top.loadFile (file);
+    auto& http = HttpTriggerSettings::shared();
+    EXPECT_TRUE (http.enabled.load()) << "the document switches the live setting the senders read";
+    EXPECT_EQ (http.identifier, "cue1");
+    EXPECT_EQ (top.getBoard().getOscSettings().port, 9123);
+
+    auto& queue = TriggerQueue::shared();
+    queue.takeAll();
+    ASSERT_EQ (top.getBoard().outputs.size(), 1);
+    top.getBoard().outputs[0]->queueTriggerEvent (1);
+    EXPECT_EQ (queue.takeAll().size(), 1u) << "an Ext output of the loaded document queues its events";
+
+    // Saved as loaded: one copy of each setting.
+    const auto saved = top.serialiseWorkspace();
+    EXPECT_TRUE (saved.contains ("<http address=\"http://127.0.0.1:8181/cues\" identifier=\"cue1\" enabled=\"1\"")) << saved;
+    EXPECT_TRUE (saved.contains ("intervalId=\"3\"/>")) << saved;
+    EXPECT_TRUE (saved.contains ("<osc ip=\"127.0.0.1\" port=\"9123\" enabled=\"0\"/>")) << saved;
+
+    http.enabled = false;
+    http.identifier = {};
+    http.address = "http://127.0.0.1:8080";
+    http.intervalId = 1;
 }

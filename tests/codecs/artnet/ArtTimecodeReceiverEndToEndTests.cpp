@@ -16,8 +16,8 @@ namespace
 // `wanted` approves of is accepted or the time is up.
 bool pollUntil (ArtTimecodeReceiver& receiver, const std::function<bool()>& wanted, std::uint32_t timeoutMs = 5000)
 {
-    const auto end = TimeSource::millisecondCounter() + timeoutMs;
-    while (TimeSource::millisecondCounter() < end)
+    const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
     {
         if (receiver.poll())
         {
@@ -164,8 +164,8 @@ TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)
         { "SMPTE", "23:59:59:29", 30, false, 2'591'999, 86'399'966 },
     };
 
-    const auto deadline = TimeSource::millisecondCounter() + 60'000;
-    while (! olad.isAnswering() && TimeSource::millisecondCounter() < deadline)
+    const auto deadline = juce::Time::getMillisecondCounter() + 60'000;
+    while (! olad.isAnswering() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (50);
     ASSERT_TRUE (olad.isAnswering()) << olad.log();
 
@@ -175,7 +175,7 @@ TEST (ArtTimecodeReceiverEndToEnd, DecodesTimecodeThatOlaSends)
         SCOPED_TRACE (c.format);
         bool received = false;
 
-        while (! received && TimeSource::millisecondCounter() < deadline)
+        while (! received && juce::Time::getMillisecondCounter() < deadline)
         {
             const auto sent = ns.run (std::string (OlaDaemon::asOladUser) + "/usr/bin/ola_timecode -f " + c.format + " " + c.label + " 2>&1");
             received = sent.exitCode == 0 && pollUntil (

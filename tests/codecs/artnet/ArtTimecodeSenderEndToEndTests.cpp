@@ -12,8 +12,8 @@ namespace
 {
 bool waitForFileToContain (const juce::File& file, const juce::String& text, std::uint32_t timeoutMs)
 {
-    const auto end = TimeSource::millisecondCounter() + timeoutMs;
-    while (TimeSource::millisecondCounter() < end)
+    const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
     {
         if (file.loadFileAsString().contains (text))
             return true;

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/TriggerQueue.h"
 #include "core/TimeSource.h"
 #include "modules/SenderComponent.h"
+#include "modules/TriggerQueue.h"
 
 TEST (TriggerQueue, BoundedOldestFirstAndCountsDrops)
 {
