@@ -8,10 +8,26 @@ const juce::Colour windowBackground { 0xff282828 };
 constexpr juce::int64 logSizeLimit = 128 * 1024;
 } // namespace
 
-void TimecodeApplication::initialise (const juce::String&)
+juce::File TimecodeApplication::documentFromCommandLine (const juce::String& commandLine)
+{
+    const auto first = juce::StringArray::fromTokens (commandLine, true)[0].unquoted().trim();
+    if (first.isEmpty() || first.startsWith ("-"))
+        return {};
+    return juce::File::getCurrentWorkingDirectory().getChildFile (first);
+}
+
+void TimecodeApplication::initialise (const juce::String& commandLine)
 {
     const auto folders = AppFolders::standard();
     folders.createMissing();
+
+    const auto socketFile = folders.fileOf (".instance");
+    const auto document = documentFromCommandLine (commandLine);
+    if (InstanceChannel::sendToRunning (socketFile, document.getFullPathName()))
+    {
+        quit();
+        return;
+    }
 
     // An absolute sub-folder makes the framework's default logger write into the user folder.
     logger.reset (juce::FileLogger::createDefaultAppLogger (folders.userFolder.getFullPathName() + "/",
@@ -25,6 +41,7 @@ void TimecodeApplication::initialise (const juce::String&)
 
     auto* top = new TopComponent (folders);
     mainWindow->setContentOwned (top, true);
+    mainWindow->setMenuBar (top);
     mainWindow->setName (top->getTitle());
 
     mainWindow->setResizeLimits (1286, 350, 10000, 10000);
@@ -32,11 +49,21 @@ void TimecodeApplication::initialise (const juce::String&)
     mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
     mainWindow->setVisible (true);
 
-    top->loadFile (juce::File (top->getLastFile()));
+    // A document named on the command line takes the last one's place; if it
+    // cannot be opened the operator is told and gets the last one.
+    if (document == juce::File() || ! top->openRequested (document))
+        top->loadFile (juce::File (top->getLastFile()));
+
+    instanceChannel = std::make_unique<InstanceChannel> (socketFile);
+    instanceChannel->listen ([this] (const juce::String& path)
+                             { anotherInstanceStarted (path.quoted()); });
 }
 
 void TimecodeApplication::shutdown()
 {
+    instanceChannel = nullptr;
+    if (mainWindow != nullptr)
+        mainWindow->setMenuBar (nullptr);
     mainWindow = nullptr;
     juce::Logger::setCurrentLogger (nullptr);
 }
@@ -46,8 +73,17 @@ void TimecodeApplication::anotherInstanceStarted (const juce::String& commandLin
     if (mainWindow == nullptr)
         return;
 
-    if (auto* top = mainWindow->getTopComponent())
-        top->loadFile (juce::File (commandLine.unquoted()));
+    mainWindow->toFront (true);
+
+    const auto document = documentFromCommandLine (commandLine);
+    auto* top = mainWindow->getTopComponent();
+    if (top == nullptr || document == juce::File())
+        return;
+
+    top->continueAfterSavingChanges ([safeTop = juce::Component::SafePointer<TopComponent> (top), document]
+                                     {
+                                         if (safeTop != nullptr)
+                                             safeTop->openRequested (document); });
 }
 
 void TimecodeApplication::systemRequestedQuit()
@@ -76,29 +112,13 @@ TopComponent* TimecodeApplication::MainWindow::getTopComponent() const
 void TimecodeApplication::MainWindow::closeButtonPressed()
 {
     auto* top = getTopComponent();
-
-    if (top != nullptr && ! top->workspaceChanged)
-        top->checkForChanges();
-
-    if (top == nullptr || ! top->workspaceChanged)
+    if (top == nullptr)
     {
         juce::JUCEApplication::getInstance()->systemRequestedQuit();
         return;
     }
 
-    juce::Component::SafePointer<TopComponent> safeTop (top);
-    juce::NativeMessageBox::showYesNoCancelBox (juce::MessageBoxIconType::NoIcon,
-                                                "The workspace has changed. Do you want to save?",
-                                                "If you don't save, your changes will be lost.",
-                                                this,
-                                                juce::ModalCallbackFunction::create ([safeTop] (int result)
-                                                                                     {
-                                                                                         // 1 Yes, 2 No, 0 Cancel or the box closed.
-                                                                                         if (result == 0)
-                                                                                             return;
-
-                                                                                         if (result == 1 && safeTop != nullptr)
-                                                                                             safeTop->saveFile();
-
-                                                                                         juce::JUCEApplication::getInstance()->systemRequestedQuit(); }));
+    // A save that fails keeps the program open: the work exists nowhere else.
+    top->continueAfterSavingChanges ([]
+                                     { juce::JUCEApplication::getInstance()->systemRequestedQuit(); });
 }

@@ -3,6 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/AppFolders.h"
+#include "app/InstanceChannel.h"
 
 class TopComponent;
 
@@ -13,12 +14,18 @@ public:
 
     const juce::String getApplicationName() override { return MIREVO_PRODUCT_NAME; }
     const juce::String getApplicationVersion() override { return MIREVO_VERSION_STRING; }
+    // The framework cannot hand a command line to a running program on Linux;
+    // the instance channel does, so the framework's own check stays off.
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
+
+    // The document a command line names (its first argument), made absolute
+    // against the folder the program was started in; none when it names none.
+    static juce::File documentFromCommandLine (const juce::String& commandLine);
 
     class MainWindow : public juce::DocumentWindow
     {
@@ -37,4 +44,5 @@ public:
 private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<InstanceChannel> instanceChannel;
 };

@@ -1,10 +1,16 @@
 #include "AtomicFileWriter.h"
 
-bool replaceFileWithText (const juce::File& target, const juce::String& text)
+juce::Result writeFileAtomically (const juce::File& target, const juce::String& text)
 {
+    if (target == juce::File())
+        return juce::Result::fail ("No file name was given");
+
     // The framework's rename removes an empty folder in the way; a folder is never a file to replace.
-    if (target == juce::File() || target.isDirectory())
-        return false;
+    if (target.isDirectory())
+        return juce::Result::fail ("A folder of that name is in the way");
+
+    if (! target.getParentDirectory().isDirectory())
+        return juce::Result::fail ("The folder " + target.getParentDirectory().getFullPathName() + " does not exist");
 
     juce::TemporaryFile temp (target);
 
@@ -12,14 +18,19 @@ bool replaceFileWithText (const juce::File& target, const juce::String& text)
         juce::FileOutputStream out (temp.getFile(), 16384);
 
         if (! out.openedOk())
-            return false;
+            return juce::Result::fail (out.getStatus().getErrorMessage());
 
-        out.writeText (text, false, false, nullptr);
+        if (! out.writeText (text, false, false, nullptr))
+            return juce::Result::fail (out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("The file could not be written"));
+
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
+            return juce::Result::fail (out.getStatus().getErrorMessage());
     }
 
-    return temp.overwriteTargetFileWithTemporary();
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("The file could not be replaced");
+
+    return juce::Result::ok();
 }

@@ -71,3 +71,12 @@ void LeftComponent::resized()
 
     deleteButton.setBounds (w - 50, 20, 30, 30);
 }
+
+FullScreenWindow* LeftComponent::getFullScreenWindow() const
+{
+    if (generator != nullptr)
+        return &generator->getFullScreenWindow();
+    if (receiver != nullptr)
+        return &receiver->getFullScreenWindow();
+    return nullptr;
+}

@@ -7,6 +7,7 @@
 #include "workspace/InputKind.h"
 
 class BaseComponent;
+class FullScreenWindow;
 class GeneratorComponent;
 class ReceiverComponent;
 
@@ -33,6 +34,9 @@ public:
 
     // The hosted module, whatever its kind; null while none is set.
     InputModule* getInputModule() const;
+
+    // The hosted module's full-screen view; null while none is set.
+    FullScreenWindow* getFullScreenWindow() const;
 
     GeneratorComponent* getGenerator() const noexcept { return generator.get(); }
     ReceiverComponent* getReceiver() const noexcept { return receiver.get(); }

@@ -115,6 +115,16 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     juce::Logger::writeToLog ("func_104");
 
     logWindow = std::make_unique<LogWindow> (logComponent);
+    preferencesWindow = std::make_unique<PreferencesWindow>();
+    documentUi = DocumentUi::standard (folders.userFolder, this);
+
+    // Commands reach the workspace whichever of the program's windows has the focus.
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+    setApplicationCommandManagerToWatch (&commandManager);
+    addKeyListener (commandManager.getKeyMappings());
+    logWindow->addKeyListener (commandManager.getKeyMappings());
+    preferencesWindow->addKeyListener (commandManager.getKeyMappings());
     setWantsKeyboardFocus (true);
 
     startTimer (timerPeriodMs);
@@ -124,9 +134,16 @@ TopComponent::TopComponent (AppFolders foldersToUse)
 TopComponent::~TopComponent()
 {
     stopTimer();
+    setApplicationCommandManagerToWatch (nullptr);
+    removeKeyListener (commandManager.getKeyMappings());
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = juce::Desktop::getInstance().getComponent (i))
+            window->removeKeyListener (commandManager.getKeyMappings());
+
     // Routings point at modules; they must go while the modules still exist.
     board.deleteAllModules();
     logWindow = nullptr;
+    preferencesWindow = nullptr;
     writeSettings();
     writeAudioConfiguration();
     audioDeviceManager.closeAudioDevice();
@@ -287,6 +304,12 @@ void TopComponent::timerCallback()
 
     if (logWindow != nullptr && logWindow->windowVisible)
         logComponent.refresh (true);
+
+    // Full-screen views come and go with their modules: every window the program
+    // shows takes the command keys (adding one twice keeps one).
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = dynamic_cast<juce::ResizableWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            window->addKeyListener (commandManager.getKeyMappings());
 }
 
 void TopComponent::toggleLogWindow()
@@ -297,14 +320,107 @@ void TopComponent::toggleLogWindow()
         logWindow->show();
 }
 
-bool TopComponent::keyPressed (const juce::KeyPress& key)
+//==============================================================================
+juce::StringArray TopComponent::getMenuBarNames()
 {
-    if (key == juce::KeyPress ('l', juce::ModifierKeys::commandModifier, 0))
+    return { "File", "Options", "Window" };
+}
+
+juce::PopupMenu TopComponent::getMenuForIndex (int, const juce::String& menuName)
+{
+    juce::PopupMenu menu;
+
+    if (menuName == "File")
     {
-        toggleLogWindow();
-        return true;
+        menu.addCommandItem (&commandManager, newCommand);
+        menu.addCommandItem (&commandManager, saveAsCommand);
+        menu.addCommandItem (&commandManager, saveCommand);
+        menu.addCommandItem (&commandManager, openCommand);
     }
-    return false;
+    else if (menuName == "Options")
+    {
+        menu.addCommandItem (&commandManager, preferencesCommand);
+    }
+    else if (menuName == "Window")
+    {
+        menu.addCommandItem (&commandManager, logCommand);
+    }
+
+    return menu;
+}
+
+void TopComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ preferencesCommand, newCommand, saveAsCommand, saveCommand, openCommand, logCommand });
+}
+
+void TopComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    struct Entry
+    {
+        juce::CommandID id;
+        const char* name;
+        const char* description;
+        char key;
+    };
+    static constexpr Entry table[] = {
+        { preferencesCommand, "Preferences", "Preferences", 'p' },
+        { newCommand, "New", "Places the menu bar inside the application window", 'n' },
+        { saveCommand, "Save", "Places the menu bar inside the application window", 's' },
+        { saveAsCommand, "Save as", "Places the menu bar inside the application window", 'f' },
+        { openCommand, "Open", "Places the menu bar inside the application window", 'o' },
+        { logCommand, "Log", "Places the menu bar inside the application window", 'l' },
+    };
+
+    for (const auto& e : table)
+    {
+        if (e.id != commandID)
+            continue;
+
+        result.setInfo (e.name, e.description, "Menu", 0);
+        result.addDefaultKeypress (e.key, juce::ModifierKeys::commandModifier);
+        return;
+    }
+}
+
+bool TopComponent::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case preferencesCommand:
+            togglePreferencesWindow();
+            return true;
+        case newCommand:
+            continueAfterSavingChanges ([this]
+                                        { newFile(); });
+            return true;
+        case saveCommand:
+            saveFile();
+            return true;
+        case saveAsCommand:
+            saveFileAs();
+            return true;
+        case openCommand:
+            continueAfterSavingChanges ([this]
+                                        { openFile(); });
+            return true;
+        case logCommand:
+            toggleLogWindow();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TopComponent::togglePreferencesWindow()
+{
+    if (preferencesWindow->isVisible())
+    {
+        preferencesWindow->setVisible (false);
+        return;
+    }
+
+    preferencesWindow->showCentredOn (getScreenPosition() + juce::Point<int> (getWidth() / 2, getHeight() / 2));
 }
 
 juce::String TopComponent::serialiseWorkspace() const
@@ -439,26 +555,132 @@ void TopComponent::newFile()
     applyWindowTitle();
 }
 
-void TopComponent::saveFile()
+bool TopComponent::saveFile()
 {
     const auto text = serialiseWorkspace();
+    const auto written = documentUi.writeFile (juce::File (lastFile), text);
+
+    if (written.failed())
+    {
+        // The work is still only in memory: it must stay marked as changed.
+        juce::Logger::writeToLog ("Saving " + lastFile + " failed: " + written.getErrorMessage());
+        checkForChanges();
+        documentUi.showAlert ("File Error", "The workspace could not be saved to\n" + lastFile + "\n\n" + written.getErrorMessage()
+                                                + "\n\nThe file on disk was left as it was.");
+        return false;
+    }
+
     workspaceHash = WorkspaceDocument::digestOf (text);
-
-    // A failed write is not reported; the old document survives it intact.
-    replaceFileWithText (juce::File (lastFile), text);
-
     workspaceChanged = false;
     setEditedMark (false);
+    return true;
 }
 
-void TopComponent::loadFile (const juce::File& file)
+void TopComponent::saveFileAs (std::function<void (bool)> done)
+{
+    juce::Component::SafePointer<TopComponent> safeThis (this);
+    documentUi.choosePath (true, [safeThis, done] (const juce::File& chosen)
+                           {
+                               if (safeThis == nullptr || chosen == juce::File())
+                               {
+                                   if (done)
+                                       done (false);
+                                   return;
+                               }
+
+                               // A name typed without the extension still makes a workspace document.
+                               const auto file = chosen.hasFileExtension ("orvmv") ? chosen : chosen.withFileExtension ("orvmv");
+                               const auto previous = safeThis->lastFile;
+                               safeThis->lastFile = file.getFullPathName();
+
+                               const bool saved = safeThis->saveFile();
+                               if (saved)
+                               {
+                                   safeThis->title = safeThis->titleFor (safeThis->lastFile);
+                                   safeThis->applyWindowTitle();
+                               }
+                               else
+                               {
+                                   // The document is still the one it was: its next save goes there.
+                                   safeThis->lastFile = previous;
+                               }
+
+                               if (done)
+                                   done (saved); });
+}
+
+void TopComponent::openFile()
+{
+    juce::Component::SafePointer<TopComponent> safeThis (this);
+    documentUi.choosePath (false, [safeThis] (const juce::File& chosen)
+                           {
+                               if (safeThis != nullptr && chosen != juce::File())
+                                   safeThis->openRequested (chosen); });
+}
+
+bool TopComponent::openRequested (const juce::File& file)
+{
+    const auto result = loadFile (file);
+    if (result == LoadResult::loaded)
+        return true;
+
+    documentUi.showAlert ("File Error", file.getFullPathName() + "\n\n"
+                                            + (result == LoadResult::missing ? "The file does not exist."
+                                                                             : "This is not a Mirevo workspace document. The workspace was left as it was."));
+    return false;
+}
+
+void TopComponent::continueAfterSavingChanges (std::function<void()> action)
+{
+    checkForChanges();
+    if (! workspaceChanged)
+    {
+        action();
+        return;
+    }
+
+    juce::Component::SafePointer<TopComponent> safeThis (this);
+    documentUi.askToSave ([safeThis, action] (DocumentUi::Answer answer)
+                          {
+                              if (safeThis == nullptr || answer == DocumentUi::Answer::cancel)
+                                  return;
+
+                              // A save that failed keeps the work: nothing is discarded after it.
+                              if (answer == DocumentUi::Answer::yes && ! safeThis->saveFile())
+                                  return;
+
+                              action(); });
+}
+
+void TopComponent::openBootFullScreens()
+{
+    const auto open = [this] (const juce::String& name, int display)
+    {
+        for (auto* card : board.inputCards)
+            if (auto* window = card->getFullScreenWindow(); window != nullptr && card->getInputName() == name)
+                showOnDisplay (*window, display);
+
+        for (auto* sender : board.outputs)
+            if (sender->name == name)
+                showOnDisplay (sender->getFullScreenWindow(), display);
+    };
+
+    if (fullScreenBootPrimary)
+        open (bootComponentPrimary, 0);
+    if (fullScreenBootSecondary)
+        open (bootComponentSecondary, 1);
+}
+
+TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
 {
     stopTimer();
 
     loadedDocument = file.existsAsFile() ? juce::XmlDocument::parse (file) : nullptr;
+    auto result = ! file.existsAsFile() ? LoadResult::missing : LoadResult::notDocument;
 
     if (loadedDocument != nullptr && loadedDocument->hasTagName ("Config"))
     {
+        result = LoadResult::loaded;
         lastFile = file.getFullPathName();
         clearWorkspace();
         title = titleFor (lastFile);
@@ -525,10 +747,21 @@ void TopComponent::loadFile (const juce::File& file)
         logApplicationEvents = true;
     }
 
-    workspaceHash = WorkspaceDocument::digestOf (serialiseWorkspace());
-    workspaceChanged = false;
-    setEditedMark (false);
+    // A file that was not loaded changes nothing, not even the change state:
+    // clearing it would let the next close discard unsaved work without asking.
+    // Only the very first load (at start) takes the empty workspace as saved.
+    if (result == LoadResult::loaded || workspaceHash.isEmpty())
+    {
+        workspaceHash = WorkspaceDocument::digestOf (serialiseWorkspace());
+        workspaceChanged = false;
+        setEditedMark (false);
+    }
+
+    if (result == LoadResult::loaded)
+        openBootFullScreens();
+
     startTimer (timerPeriodMs);
+    return result;
 }
 
 void TopComponent::loadReceiver (const juce::XmlElement& e)

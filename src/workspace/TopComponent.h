@@ -4,12 +4,14 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/AppFolders.h"
+#include "app/PreferencesWindow.h"
 #include "displays/IosLookAndFeel.h"
 #include "log/EventLog.h"
 #include "log/LogComponent.h"
 #include "log/LogHost.h"
 #include "log/LogWindow.h"
 #include "workspace/BaseComponent.h"
+#include "workspace/DocumentUi.h"
 #include "workspace/RoutingsComponent.h"
 #include "workspace/WorkspaceDocument.h"
 
@@ -17,9 +19,21 @@
 class TopComponent : public juce::Component,
                      public juce::Button::Listener,
                      public juce::Timer,
+                     public juce::ApplicationCommandTarget,
+                     public juce::MenuBarModel,
                      public LogHost
 {
 public:
+    enum CommandIDs
+    {
+        preferencesCommand = 1,
+        newCommand = 2,
+        saveCommand = 3,
+        saveAsCommand = 4,
+        openCommand = 5,
+        logCommand = 6
+    };
+
     explicit TopComponent (AppFolders folders = AppFolders::standard());
     ~TopComponent() override;
 
@@ -30,11 +44,49 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
 
+    // Menus and commands.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int, int) override {}
+    void menuBarActivated (bool) override {}
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commandManager; }
+
     // Document operations.
+    enum class LoadResult
+    {
+        loaded,
+        missing,
+        notDocument
+    };
+
     juce::String serialiseWorkspace() const;
+    // Empties the workspace and names the default document, without asking.
     void newFile();
-    void loadFile (const juce::File& file);
-    void saveFile();
+    LoadResult loadFile (const juce::File& file);
+    // Opens a file the operator asked for: anything but a workspace document is
+    // refused in an alert, and the workspace stays as it was.
+    bool openRequested (const juce::File& file);
+    // False, with an alert naming the file and the reason, when the document
+    // could not be written; the previous file and the changed mark then stay.
+    bool saveFile();
+    // The save dialog; `done` hears whether the workspace was saved.
+    void saveFileAs (std::function<void (bool saved)> done = {});
+    // The open dialog.
+    void openFile();
+    // Runs `action` once unsaved changes are dealt with: at once when there are
+    // none; otherwise after the save question (Yes saves and goes on only when
+    // the save worked, No goes on, Cancel stops).
+    void continueAfterSavingChanges (std::function<void()> action);
+
+    DocumentUi& getDocumentUi() noexcept { return documentUi; }
+    PreferencesWindow& getPreferencesWindow() noexcept { return *preferencesWindow; }
+    void togglePreferencesWindow();
+    // Opens the full-screen views the document names for start-up.
+    void openBootFullScreens();
 
     void clearWorkspace();
     void checkForChanges();
@@ -52,7 +104,6 @@ public:
 
     // Shows the "Logs" window in front, or hides it when it is on screen.
     void toggleLogWindow();
-    bool keyPressed (const juce::KeyPress&) override;
 
     const juce::String& getTitle() const noexcept { return title; }
     const juce::String& getLastFile() const noexcept { return lastFile; }
@@ -113,6 +164,10 @@ private:
     int fullScreenColorMode = 0;
 
     bool logApplicationEvents = true;
+
+    juce::ApplicationCommandManager commandManager;
+    DocumentUi documentUi;
+    std::unique_ptr<PreferencesWindow> preferencesWindow;
 
     EventLog eventLog;
     LogComponent logComponent { eventLog };

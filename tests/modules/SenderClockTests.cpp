@@ -144,32 +144,38 @@ TEST (SenderClock, JumpWhileAsleepSendsThePlacedFrameWhenItBegins)
         { "negativeTarget", fps25, 0.5, -100, -2, 20.0 },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        SimulatedSender s;
-        s.clock.setRate (c.rate);
-        s.clock.locate (3'600'000, s.now);
-        s.clock.start (s.now);
+    // A failover places the clock and then starts it again (a higher routing
+    // activating a running sender): the same frames must follow.
+    for (const bool failover : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (failover ? "failover" : "jump");
+            SimulatedSender s;
+            s.clock.setRate (c.rate);
+            s.clock.locate (3'600'000, s.now);
+            s.clock.start (s.now);
 
-        const auto period = periodOf (c.rate);
-        s.runUntil (s.now + 5 * period + c.intoFrame * period);
-        const auto sentBefore = s.frames.size();
+            const auto period = periodOf (c.rate);
+            s.runUntil (s.now + 5 * period + c.intoFrame * period);
+            const auto sentBefore = s.frames.size();
 
-        const auto jumpAt = s.now;
-        const auto placement = s.clock.locate (c.target, jumpAt);
-        EXPECT_EQ (placement.start.counter, c.counter);
-        EXPECT_NEAR (placement.delayMs, c.delay, 1e-9);
+            const auto jumpAt = s.now;
+            const auto placement = s.clock.locate (c.target, jumpAt);
+            if (failover)
+                s.clock.start (jumpAt);
+            EXPECT_EQ (placement.start.counter, c.counter);
+            EXPECT_NEAR (placement.delayMs, c.delay, 1e-9);
 
-        s.runUntil (jumpAt + 3 * period);
-        const auto after = s.framesFrom (sentBefore);
-        ASSERT_GE (after.size(), 3u);
-        EXPECT_EQ (after[0].counter, c.counter);
-        EXPECT_NEAR (after[0].at, jumpAt + c.delay, 1e-9);
-        // The schedule runs on from the placed frame, not from the old phase.
-        EXPECT_NEAR (after[1].at, jumpAt + c.delay + period, 1e-9);
-        EXPECT_EQ (after[1].counter, c.rate.dropFrame ? skipDroppedLabels (c.counter + 1) : c.counter + 1);
-    }
+            s.runUntil (jumpAt + 3 * period);
+            const auto after = s.framesFrom (sentBefore);
+            ASSERT_GE (after.size(), 3u);
+            EXPECT_EQ (after[0].counter, c.counter);
+            EXPECT_NEAR (after[0].at, jumpAt + c.delay, 1e-9);
+            // The schedule runs on from the placed frame, not from the old phase.
+            EXPECT_NEAR (after[1].at, jumpAt + c.delay + period, 1e-9);
+            EXPECT_EQ (after[1].counter, c.rate.dropFrame ? skipDroppedLabels (c.counter + 1) : c.counter + 1);
+        }
 }
 
 TEST (SenderClock, StartingAgainWhileRunningKeepsTheSchedule)

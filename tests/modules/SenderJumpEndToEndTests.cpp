@@ -137,6 +137,8 @@ TEST (SenderJumpEndToEnd, TheFirstPacketAfterAJumpCarriesThePlacedLabelWhenItBeg
         capture->stop();
 
         const auto arrivals = capture->snapshot();
+        ASSERT_FALSE (arrivals.empty());
+        EXPECT_EQ (arrivals.front().counter, frameCounterAtOrAfter (3'600'000, c.rate).counter) << "starting never skips the first frame";
         const auto first = std::find_if (arrivals.begin(), arrivals.end(), [&] (const Arrival& a)
                                          { return a.at >= beginsAt - 0.5; });
         ASSERT_NE (first, arrivals.end());

@@ -164,9 +164,10 @@ TEST_F (TopComponentTest, ChangeTrackingIsClearedOnlyBySaveOrLoad)
     EXPECT_EQ (window.getName(), "Mirevo - untitled.orvmv");
 }
 
-TEST_F (TopComponentTest, LoadingSomethingElseOnlyResetsChangeState)
+TEST_F (TopComponentTest, LoadingSomethingElseChangesNothing)
 {
     TopComponent top (folders);
+    top.loadFile (juce::File (top.getLastFile())); // as at start
     const auto lastFile = top.getLastFile();
     const auto notADocument = temp.child ("notes.txt");
     ASSERT_TRUE (notADocument.replaceWithText ("just some text"));
@@ -175,8 +176,8 @@ TEST_F (TopComponentTest, LoadingSomethingElseOnlyResetsChangeState)
     top.checkForChanges();
     ASSERT_TRUE (top.workspaceChanged);
 
-    top.loadFile (notADocument);
-    EXPECT_FALSE (top.workspaceChanged);
+    EXPECT_EQ (top.loadFile (notADocument), TopComponent::LoadResult::notDocument);
+    EXPECT_TRUE (top.workspaceChanged) << "the unsaved work is still unsaved";
     EXPECT_FALSE (top.sidebarVisible) << "the workspace stays as it was";
     EXPECT_EQ (top.getLastFile(), lastFile);
     EXPECT_EQ (top.getTitle(), "Mirevo - untitled.orvmv");

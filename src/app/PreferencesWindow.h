@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The "Preferences" window: shown and hidden by its command, hidden by its
+// close button and by Escape; it is never destroyed while the program runs.
+class PreferencesWindow : public juce::DocumentWindow,
+                          public juce::KeyListener
+{
+public:
+    static constexpr int width = 600;
+    static constexpr int height = 400;
+
+    PreferencesWindow();
+    ~PreferencesWindow() override;
+
+    void closeButtonPressed() override;
+    using juce::DocumentWindow::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    // Shows the window centred on a point of the screen, in front.
+    void showCentredOn (juce::Point<int> screenCentre);
+
+private:
+    juce::Component content;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferencesWindow)
+};
