@@ -6,7 +6,7 @@ const juce::Colour windowBackground { 0xff282828 };
 }
 
 PreferencesWindow::PreferencesWindow()
-    : DocumentWindow ("Preferences", windowBackground, DocumentWindow::closeButton)
+    : DocumentWindow ("Preferences", windowBackground, DocumentWindow::closeButton, false)
 {
     setUsingNativeTitleBar (true);
     setAlwaysOnTop (true);
