@@ -533,7 +533,7 @@ void SenderComponent::updateClockDisplay (bool force)
     }
     else
     {
-        if (! force && std::abs (target - lastShownTime) <= 25)
+        if (! force && lastShownTime.has_value() && std::abs (target - *lastShownTime) <= 25)
             return;
         lastShownTime = target;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -164,7 +166,7 @@ private:
     juce::String threadName;
 
     int lastShownCounter = std::numeric_limits<int>::min();
-    juce::int64 lastShownTime = std::numeric_limits<juce::int64>::min();
+    std::optional<juce::int64> lastShownTime; // none until the first time is shown
     int displayTicks = 0;
     int midiListMismatchChecks = 0;
 

@@ -86,6 +86,8 @@ public:
 
 private:
     void readSettings();
+    // Logs the refusal and shows it in the "File Error" alert.
+    void reportRefusedFile (const juce::File& file, const juce::String& reason) const;
     void loadRouting (const juce::XmlElement&);
     void loadReceiver (const juce::XmlElement&);
     void writeSettings() const;
