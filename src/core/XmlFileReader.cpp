@@ -152,6 +152,15 @@ XmlFileRead parse (const char* data, size_t size)
         return refusal ("nests elements more than " + juce::String (maximumDepth) + " deep");
 
     XmlFileRead r;
+    // The framework's parser walks text by UTF-8 sequence lengths: invalid
+    // bytes can send it past the end of a comment or a processing instruction
+    // and into an endless loop. Such a file is simply no document.
+    if (! juce::CharPointer_UTF8::isValidString (data, (int) size))
+    {
+        r.outcome = XmlFileRead::Outcome::unparsable;
+        return r;
+    }
+
     r.xml = juce::XmlDocument (juce::String::createStringFromData (data, (int) size)).getDocumentElement();
     r.outcome = r.xml != nullptr ? XmlFileRead::Outcome::parsed : XmlFileRead::Outcome::unparsable;
     return r;

@@ -91,6 +91,10 @@ public:
     ArtTimecodeSender& getArtNetSender() noexcept { return artNetSender; }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
     juce::String getClockText() const { return clockDisplay.getLabel().getText(); }
+    int getClockColourState() const noexcept { return shownClockState; }
+
+    // An LTC output shows itself stopped while the audio device is lost.
+    void showAudioDeviceLost (bool lost);
 
     // Offset entries: the milliseconds an accepted field stands for, nothing when refused.
     enum class OffsetField
@@ -158,6 +162,7 @@ private:
     juce::String artNetDestination { "127.0.0.1" };
 
     FixedClock clockDisplay;
+    int shownClockState = 0;
     juce::Label rateLabel;
     std::unique_ptr<FullScreenWindow> fullScreenWindow;
 

@@ -115,6 +115,12 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     readSettings();
     juce::Logger::writeToLog ("func_104");
 
+    audioDeviceWatch.onChange = [this] (bool lost)
+    {
+        for (auto* sender : board.outputs)
+            sender->showAudioDeviceLost (lost);
+    };
+
     logWindow = std::make_unique<LogWindow> (logComponent);
     setWantsKeyboardFocus (true);
 

@@ -8,6 +8,7 @@
 #include "log/EventLog.h"
 #include "log/LogComponent.h"
 #include "log/LogWindow.h"
+#include "workspace/AudioDeviceWatch.h"
 #include "workspace/BaseComponent.h"
 #include "workspace/RoutingsComponent.h"
 #include "workspace/WorkspaceDocument.h"
@@ -64,6 +65,7 @@ public:
     void layoutRoutingList();
     const AppFolders& getFolders() const noexcept { return folders; }
     juce::AudioDeviceManager& getAudioDeviceManager() noexcept { return audioDeviceManager; }
+    AudioDeviceWatch& getAudioDeviceWatch() noexcept { return audioDeviceWatch; }
 
     bool workspaceChanged = false;
     bool sidebarVisible = true;
@@ -106,6 +108,7 @@ private:
     juce::Viewport routingViewport;
     RoutingsComponent routingsComponent { this };
     BaseComponent board { this, &audioDeviceManager };
+    AudioDeviceWatch audioDeviceWatch { audioDeviceManager };
 
     juce::String title { "Mirevo" };
     juce::String lastFile;

@@ -78,3 +78,13 @@ TEST (XmlFileReader, RefusesWhatIsNoRealFileAndReadsWhatIs)
     EXPECT_EQ (tags.joinIntoString (" "), "leftBlock sender") << "comments and CDATA hide no elements";
     EXPECT_EQ (parsed.xml->getChildByName ("sender")->getStringAttribute ("Name"), "a/>b");
 }
+
+// Found by fuzzing: invalid UTF-8 around a processing instruction sent the
+// framework's XML parser into an endless loop.
+TEST (XmlFileReader, InvalidUtf8IsNoDocumentAndNeverHangs)
+{
+    const std::string text = "<Config><leftBlock Name=\"Gen\xa4\x8d\x9e\x8bor 1\" Mode=\"1\"/\xff\xff\xff\xff\xff\xff\xff\xff\xff<?xml version=\"1.0\" encoding=\"UTF-\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff><!-- c --><![CDATA[<x>]]></Confi8\"?>g\n\n<Conf>ig>\n  <l";
+    const auto r = XmlFileReader::parse (text.data(), text.size());
+    EXPECT_EQ ((int) r.outcome, (int) XmlFileRead::Outcome::unparsable);
+    EXPECT_EQ (r.xml, nullptr);
+}
