@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "core/XmlFileReader.h"
+
 namespace
 {
 // The window was never designed for less; smaller stored sizes are clamped up.
@@ -12,11 +14,11 @@ int readAtLeast (const juce::XmlElement& xml, const char* name, int floorValue)
 
 std::optional<Settings> Settings::read (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return std::nullopt;
+    return fromXml (XmlFileReader::read (file).xml.get());
+}
 
-    auto xml = juce::XmlDocument::parse (file);
-
+std::optional<Settings> Settings::fromXml (const juce::XmlElement* xml)
+{
     if (xml == nullptr || ! xml->hasTagName ("Config"))
         return std::nullopt;
 

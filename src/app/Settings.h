@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_core/juce_core.h>
 
 // The small per-user settings file "settings.orvs".
@@ -16,7 +18,9 @@ struct Settings
 
     // nullopt when the file is missing, does not parse or its root is not "Config":
     // the caller then starts a new untitled document at the default size.
+    // A file XmlFileReader refuses reads as nullopt too; TopComponent reports it.
     static std::optional<Settings> read (const juce::File& file);
+    static std::optional<Settings> fromXml (const juce::XmlElement* xml);
 
     // Written beside the target and renamed over it, so the old file survives
     // anything that stops the write half-way. Failures are not reported.

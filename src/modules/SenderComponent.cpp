@@ -520,8 +520,15 @@ void SenderComponent::updateClockDisplay (bool force)
     fullScreenWindow->getFullScreen().getClock().getLabel().setText (text, juce::dontSendNotification);
 }
 
+void SenderComponent::showAudioDeviceLost (bool lost)
+{
+    if (outputMode.load() == smpte)
+        setClockColours (! lost && isRunning() ? 1 : 0);
+}
+
 void SenderComponent::setClockColours (int state)
 {
+    shownClockState = state;
     auto& fullScreen = fullScreenWindow->getFullScreen();
     fullScreen.setColourState (state);
     clockDisplay.getLabel().setColour (juce::Label::textColourId, state == 1 ? juce::Colours::lightgreen : juce::Colours::lightblue);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,6 +95,10 @@ public:
     ArtTimecodeSender& getArtNetSender() noexcept { return artNetSender; }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
     juce::String getClockText() const { return clockDisplay.getLabel().getText(); }
+    int getClockColourState() const noexcept { return shownClockState; }
+
+    // An LTC output shows itself stopped while the audio device is lost.
+    void showAudioDeviceLost (bool lost);
 
     // Offset entries: the milliseconds an accepted field stands for, nothing when refused.
     enum class OffsetField
@@ -160,6 +166,7 @@ private:
     juce::String artNetDestination { "127.0.0.1" };
 
     FixedClock clockDisplay;
+    int shownClockState = 0;
     juce::Label rateLabel;
     std::unique_ptr<FullScreenWindow> fullScreenWindow;
 
@@ -168,7 +175,7 @@ private:
     juce::String threadName;
 
     int lastShownCounter = std::numeric_limits<int>::min();
-    std::optional<juce::int64> lastShownTime;
+    std::optional<juce::int64> lastShownTime; // none until the first time is shown
     int displayTicks = 0;
     int midiListMismatchChecks = 0;
 

@@ -1,6 +1,7 @@
 #include "BaseComponent.h"
 
 #include "core/SocketOptions.h"
+#include "displays/Alert.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
@@ -14,11 +15,14 @@ namespace
 const juce::Colour boardColour { 0xff282828 };
 const juce::String oscAddressPattern { "/MirevoApp" };
 constexpr int dropZoneHalfHeight = 125;
+constexpr juce::int64 lastOscTimeMs = 24 * 3600 * 1000 - 1;
 } // namespace
 
 BaseComponent::BaseComponent (TopComponent* ownerToUse, juce::AudioDeviceManager* devices)
     : owner (ownerToUse)
     , audioDeviceManager (devices)
+    , oscInput (oscAddressPattern, [this] (const juce::OSCMessage& m)
+                { oscMessageReceived (m); })
 {
     for (auto* button : { &addBar.generatorButton, &addBar.receiverButton, &addBar.orvButton, &addBar.senderButton })
         button->addListener (this);
@@ -38,8 +42,7 @@ BaseComponent::~BaseComponent()
     stopTimer();
     dawLinkSocket.reset();
 
-    removeListener (this);
-    disconnect();
+    oscInput.disconnect();
     oscSocket.reset();
 
     while (! outputs.isEmpty())
@@ -77,6 +80,9 @@ LeftComponent* BaseComponent::addReceiver (std::unique_ptr<ReceiverComponent> re
 
 LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned)
 {
+    if (! hasRoomForInput())
+        return nullptr;
+
     auto* card = owned.release();
     addAndMakeVisible (card);
     card->deleteButton.addListener (this);
@@ -87,6 +93,9 @@ LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned
 
 SenderComponent* BaseComponent::addSender (std::unique_ptr<SenderComponent> sender)
 {
+    if (! hasRoomForOutput())
+        return nullptr;
+
     auto* s = sender.release();
     s->deleteButton.addListener (this);
     addAndMakeVisible (s);
@@ -471,6 +480,16 @@ void BaseComponent::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 void BaseComponent::buttonClicked (juce::Button* button)
 {
+    const bool addsInput = button == &addBar.generatorButton || button == &addBar.receiverButton || button == &addBar.orvButton;
+    if ((addsInput && ! hasRoomForInput()) || (button == &addBar.senderButton && ! hasRoomForOutput()))
+    {
+        const auto message = addsInput ? "A workspace holds at most " + juce::String (maximumInputs) + " inputs. Delete an input to add another."
+                                       : "A workspace holds at most " + juce::String (maximumOutputs) + " outputs. Delete an output to add another.";
+        juce::Logger::writeToLog ("Module not added: " + message);
+        Alert::show (Alert::workspaceFullTitle, message);
+        return;
+    }
+
     if (button == &addBar.generatorButton)
     {
         addGenerator (nextInputName ("Generator "));
@@ -512,9 +531,7 @@ void BaseComponent::configureOsc (bool enabled, const juce::String& address, int
     oscAddress = address;
     oscPort = port;
 
-    removeListener (this);
-    oscListenerRegistered = false;
-    disconnect();
+    oscInput.disconnect();
     oscSocket.reset();
 
     if (! enabled)
@@ -522,9 +539,7 @@ void BaseComponent::configureOsc (bool enabled, const juce::String& address, int
 
     oscSocket = std::make_unique<juce::DatagramSocket> (false);
     oscSocket->bindToPort (oscPort, oscAddress);
-    connectToSocket (*oscSocket);
-    addListener (this, oscAddressPattern);
-    oscListenerRegistered = true;
+    oscInput.connectToSocket (*oscSocket);
 }
 
 void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
@@ -538,7 +553,10 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
                 return;
 
         const auto name = message[0].getString();
-        const auto timeMs = (message[1].getInt32() * 3600 + message[2].getInt32() * 60 + message[3].getInt32()) * 1000 + message[4].getInt32();
+        const auto timeMs = ((juce::int64) message[1].getInt32() * 3600 + (juce::int64) message[2].getInt32() * 60 + message[3].getInt32()) * 1000 + message[4].getInt32();
+        // A generator's own fields set a time of day; anything outside it is as malformed as a wrong type.
+        if (timeMs < 0 || timeMs > lastOscTimeMs)
+            return;
 
         for (auto* card : inputCards)
         {
@@ -546,7 +564,7 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
             if (card->getKind() != InputKind::generator || generator == nullptr || generator->name != name)
                 continue;
 
-            generator->setTimeMs (timeMs);
+            generator->setTimeMs ((int) timeMs);
             generator->updateDisplay (true);
             owner->getRoutingsComponent().pushInput (*generator);
         }

@@ -7,6 +7,7 @@
 #include "workspace/AddComponent.h"
 #include "workspace/InputKind.h"
 #include "workspace/LeftComponent.h"
+#include "workspace/OscInput.h"
 #include "workspace/WorkspaceDocument.h"
 
 class TopComponent;
@@ -16,11 +17,11 @@ class Routing;
 
 // The workspace board: the input column, the output column, the routings
 // drawn between them, OSC control of the generators and the DAW-link socket.
+// OSC arrives through OscInput, never through the framework's OSC receiver,
+// whose parser a single malformed datagram can make corrupt memory.
 class BaseComponent : public juce::Component,
                       public juce::Button::Listener,
-                      public juce::Timer,
-                      public juce::OSCReceiver,
-                      public juce::OSCReceiver::ListenerWithOSCAddress<juce::OSCReceiver::MessageLoopCallback>
+                      public juce::Timer
 {
 public:
     BaseComponent (TopComponent* owner, juce::AudioDeviceManager* devices);
@@ -32,14 +33,15 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    void oscMessageReceived (const juce::OSCMessage&) override;
+    void oscMessageReceived (const juce::OSCMessage&);
     void timerCallback() override;
     void buttonClicked (juce::Button*) override;
 
     void configureOsc (bool enabled, const juce::String& address, int port);
     void layoutCards();
 
-    // Module creation as the add bar does it; each returns the new module's card or sender.
+    // Module creation as the add bar does it; each returns the new module's card
+    // or sender, or null (the module discarded) when its column is full.
     LeftComponent* addGenerator (const juce::String& name, int startMs = 0, int timeMs = 0, int displayMode = 0);
     // The receiver comes initialised; its card goes to the bottom of the input column.
     LeftComponent* addReceiver (std::unique_ptr<ReceiverComponent> receiver);
@@ -65,6 +67,7 @@ public:
     // What configureOsc was last given: the one copy of the workspace's OSC settings.
     OscDocumentSettings getOscSettings() const { return { oscAddress, oscPort, oscEnabled }; }
     int getOscBoundPort() const;
+    OscInput& getOscInput() noexcept { return oscInput; }
 
     TopComponent* owner = nullptr;
     juce::OwnedArray<LeftComponent> inputCards;
@@ -84,6 +87,13 @@ public:
     static constexpr int dawLinkMinimumDatagram = 15;
     static constexpr int timerPeriodMs = 4;
 
+    // Far above any show (tens of modules), low enough that the program still
+    // opens and closes a full workspace within a second or two.
+    static constexpr int maximumInputs = 256;
+    static constexpr int maximumOutputs = 256;
+    bool hasRoomForInput() const noexcept { return inputCards.size() < maximumInputs; }
+    bool hasRoomForOutput() const noexcept { return outputs.size() < maximumOutputs; }
+
 private:
     // Shows the card below the other inputs; the board owns it from then on.
     LeftComponent* addInputCard (std::unique_ptr<LeftComponent> card);
@@ -100,6 +110,7 @@ private:
     int oscPort = 9001;
     bool discardFirstBatch = true;
     std::unique_ptr<juce::DatagramSocket> oscSocket;
+    OscInput oscInput;
     std::unique_ptr<juce::DatagramSocket> dawLinkSocket;
     juce::String dawLinkAddress { "127.0.0.1" };
     std::array<juce::uint8, dawLinkBufferSize> dawLinkBuffer {};
@@ -112,7 +123,6 @@ private:
     int dragSourceSlot = 0;
     int insertIndex = 0;
     int outputColumnX = 425;
-    bool oscListenerRegistered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseComponent)
 };

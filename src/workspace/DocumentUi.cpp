@@ -1,6 +1,7 @@
 #include "DocumentUi.h"
 
 #include "core/AtomicFileWriter.h"
+#include "displays/Alert.h"
 
 DocumentUi DocumentUi::standard (const juce::File& folder, juce::Component* parent)
 {
@@ -19,10 +20,8 @@ DocumentUi DocumentUi::standard (const juce::File& folder, juce::Component* pare
                                  { done (fc.getResult()); });
     };
 
-    ui.showAlert = [parent] (const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", parent);
-    };
+    ui.showAlert = [] (const juce::String& title, const juce::String& message)
+    { Alert::show (title, message); };
 
     ui.askToSave = [parent] (std::function<void (Answer)> done)
     {

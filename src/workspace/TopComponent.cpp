@@ -2,6 +2,8 @@
 
 #include "app/Settings.h"
 #include "core/AtomicFileWriter.h"
+#include "core/XmlFileReader.h"
+#include "displays/Alert.h"
 #include "displays/FullScreenWindow.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/ReceiverComponent.h"
@@ -114,6 +116,12 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     readSettings();
     juce::Logger::writeToLog ("func_104");
 
+    audioDeviceWatch.onChange = [this] (bool lost)
+    {
+        for (auto* sender : board.outputs)
+            sender->showAudioDeviceLost (lost);
+    };
+
     logWindow = std::make_unique<LogWindow> (logComponent);
     preferencesWindow = std::make_unique<PreferencesWindow>();
     documentUi = DocumentUi::standard (folders.userFolder, this);
@@ -154,9 +162,20 @@ TopComponent::~TopComponent()
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+void TopComponent::reportRefusedFile (const juce::File& file, const juce::String& reason) const
+{
+    const auto message = "\"" + file.getFullPathName() + "\" was not read: it " + reason + ".";
+    juce::Logger::writeToLog ("File refused: " + message);
+    Alert::show (Alert::fileErrorTitle, message);
+}
+
 void TopComponent::readSettings()
 {
-    auto settings = Settings::read (settingsFile());
+    const auto file = XmlFileReader::read (settingsFile());
+    if (file.outcome == XmlFileRead::Outcome::refused)
+        reportRefusedFile (settingsFile(), file.reason);
+
+    auto settings = Settings::fromXml (file.xml.get());
 
     if (! settings.has_value())
     {
@@ -195,9 +214,10 @@ void TopComponent::initializeFolders()
                                        [&recordingPermitted] (bool granted)
                                        { recordingPermitted = granted; });
 
-    std::unique_ptr<juce::XmlElement> savedState;
-    if (audioConfigurationFile().existsAsFile())
-        savedState = juce::XmlDocument::parse (audioConfigurationFile());
+    auto saved = XmlFileReader::read (audioConfigurationFile());
+    if (saved.outcome == XmlFileRead::Outcome::refused)
+        reportRefusedFile (audioConfigurationFile(), saved.reason);
+    const auto savedState = std::move (saved.xml);
 
     // The error text is deliberately not shown: the audio page lets the operator choose again.
     audioDeviceManager.initialise (recordingPermitted ? 1 : 0, 2, savedState.get(), true);
@@ -623,6 +643,8 @@ bool TopComponent::openRequested (const juce::File& file)
     const auto result = loadFile (file);
     if (result == LoadResult::loaded)
         return true;
+    if (result == LoadResult::refused)
+        return false; // already reported, with the reason
 
     documentUi.showAlert ("File Error", file.getFullPathName() + "\n\n"
                                             + (result == LoadResult::missing ? "The file does not exist."
@@ -675,8 +697,24 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
 {
     stopTimer();
 
-    loadedDocument = file.existsAsFile() ? juce::XmlDocument::parse (file) : nullptr;
-    auto result = ! file.existsAsFile() ? LoadResult::missing : LoadResult::notDocument;
+    auto read = XmlFileReader::read (file);
+    auto result = read.outcome == XmlFileRead::Outcome::missing   ? LoadResult::missing
+                  : read.outcome == XmlFileRead::Outcome::refused ? LoadResult::refused
+                                                                  : LoadResult::notDocument;
+    if (read.outcome == XmlFileRead::Outcome::refused)
+    {
+        reportRefusedFile (file, read.reason);
+
+        // Otherwise the next start would meet the same file again.
+        if (file.getFullPathName() == lastFile)
+        {
+            lastFile = folders.pathOf (WorkspaceDocument::defaultFileName);
+            title = titlePrefix + WorkspaceDocument::defaultFileName;
+            applyWindowTitle();
+        }
+    }
+    loadedDocument = std::move (read.xml);
+    int modulesLeftOut = 0;
 
     if (loadedDocument != nullptr && loadedDocument->hasTagName ("Config"))
     {
@@ -690,13 +728,20 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             if (child->hasTagName ("leftBlock"))
             {
                 const auto mode = child->hasAttribute ("Mode") ? WorkspaceDocument::readInt (*child, "Mode", 0) : 0;
-                if (mode == (int) InputKind::generator)
+                const bool known = mode == (int) InputKind::generator || mode == (int) InputKind::receiver;
+                if (known && ! board.hasRoomForInput())
+                    ++modulesLeftOut;
+                else if (mode == (int) InputKind::generator)
                     board.addGenerator (child->getStringAttribute ("Name", "-"),
                                         WorkspaceDocument::readInt (*child, "Start", 0),
                                         WorkspaceDocument::readInt (*child, "StartMs", 0),
                                         WorkspaceDocument::readInt (*child, "fm", 0));
                 else if (mode == (int) InputKind::receiver)
                     loadReceiver (*child);
+            }
+            else if (child->hasTagName ("sender") && ! board.hasRoomForOutput())
+            {
+                ++modulesLeftOut;
             }
             else if (child->hasTagName ("sender"))
             {
@@ -745,6 +790,13 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
     else
     {
         logApplicationEvents = true;
+    }
+
+    if (modulesLeftOut > 0)
+    {
+        const auto message = "\"" + file.getFullPathName() + "\" holds more modules than a workspace can: at most " + juce::String (BaseComponent::maximumInputs) + " inputs and " + juce::String (BaseComponent::maximumOutputs) + " outputs. " + juce::String (modulesLeftOut) + " modules were left out.";
+        juce::Logger::writeToLog ("Modules not loaded: " + message);
+        Alert::show (Alert::workspaceFullTitle, message);
     }
 
     // A file that was not loaded changes nothing, not even the change state:
@@ -805,6 +857,11 @@ void TopComponent::loadRouting (const juce::XmlElement& e)
 
     // A routing listed before the modules it names has nothing to connect yet.
     if (card == nullptr || sender == nullptr)
+        return;
+
+    // A sender takes no more routings from a document than from a drag; this
+    // also bounds what a document of endless routing elements can build.
+    if (sender->routingStack.size() >= SenderComponent::maximumRoutings)
         return;
 
     auto* routing = new Routing (inputName, outputName,

@@ -10,6 +10,7 @@
 #include "log/LogComponent.h"
 #include "log/LogHost.h"
 #include "log/LogWindow.h"
+#include "workspace/AudioDeviceWatch.h"
 #include "workspace/BaseComponent.h"
 #include "workspace/DocumentUi.h"
 #include "workspace/RoutingsComponent.h"
@@ -60,7 +61,8 @@ public:
     {
         loaded,
         missing,
-        notDocument
+        notDocument,
+        refused // not read at all (not a regular file, too large, too deep); already reported
     };
 
     juce::String serialiseWorkspace() const;
@@ -117,6 +119,7 @@ public:
     void layoutRoutingList();
     const AppFolders& getFolders() const noexcept { return folders; }
     juce::AudioDeviceManager& getAudioDeviceManager() noexcept override { return audioDeviceManager; }
+    AudioDeviceWatch& getAudioDeviceWatch() noexcept { return audioDeviceWatch; }
 
     bool workspaceChanged = false;
     bool sidebarVisible = true;
@@ -139,6 +142,8 @@ public:
 
 private:
     void readSettings();
+    // Logs the refusal and shows it in the "File Error" alert.
+    void reportRefusedFile (const juce::File& file, const juce::String& reason) const;
     void loadRouting (const juce::XmlElement&);
     void loadReceiver (const juce::XmlElement&);
     void writeSettings() const;
@@ -157,6 +162,7 @@ private:
     juce::Viewport routingViewport;
     RoutingsComponent routingsComponent { this };
     BaseComponent board { this, &audioDeviceManager };
+    AudioDeviceWatch audioDeviceWatch { audioDeviceManager };
 
     juce::String title { "Mirevo" };
     juce::String lastFile;

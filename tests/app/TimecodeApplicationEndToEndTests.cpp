@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "app/Settings.h"
 #include "support/SpawnedProcess.h"
 #include "support/TempFolder.h"
@@ -17,9 +19,11 @@ struct Window
     int height = 0;
 };
 
-std::optional<Window> waitForWindow (const std::string& title)
+// Only the given process's window when a pid is given: another test may run
+// the program at the same time on the same display.
+std::optional<Window> waitForWindow (const std::string& title, int pid = 0)
 {
-    const auto result = runCommand (xwindow + " wait '" + title + "' 60");
+    const auto result = runCommand (xwindow + " wait '" + title + "' 60" + (pid > 0 ? " " + std::to_string (pid) : std::string()));
     if (result.exitCode != 0)
         return std::nullopt;
 
@@ -47,7 +51,7 @@ std::optional<Window> runAndClose (const juce::File& home)
     SpawnedProcess app ({ MIREVO_APP_BINARY }, { "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" });
     EXPECT_TRUE (app.started());
 
-    auto window = waitForWindow ("Mirevo - untitled.orvmv");
+    auto window = waitForWindow ("Mirevo - untitled.orvmv", app.getPid());
     EXPECT_TRUE (window.has_value()) << "no main window with the untitled title";
     if (! window)
         return std::nullopt;
@@ -98,4 +102,101 @@ TEST (TimecodeApplicationEndToEnd, StartsClosesAndKeepsItsSettingsAcrossARestart
     ASSERT_TRUE (second.has_value());
     EXPECT_EQ (second->width, first->width);
     EXPECT_EQ (second->height, first->height);
+}
+
+// Files that once crashed or hung every start: each is refused with an alert
+// and a log line, the program opens its window and closes normally, and the
+// settings it writes no longer lead back to the file.
+TEST (TimecodeApplicationEndToEnd, RefusedFilesAtStartShowAnAlertAndAreForgotten)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+
+    const auto nestedDocument = []
+    {
+        std::string s = "<Config>";
+        for (int i = 0; i < 100'000; ++i)
+            s += "<a>";
+        return s + "</Config>";
+    }();
+
+    enum class Holder
+    {
+        lastFile,
+        settings,
+        audioConfiguration
+    };
+
+    struct Case
+    {
+        const char* name;
+        Holder holder;
+        // Creates the file in the user folder (or names one) and returns its path.
+        std::function<juce::String (const juce::File& userFolder)> make;
+    };
+
+    const auto writeFile = [] (const juce::File& f, const std::string& text)
+    {
+        EXPECT_TRUE (f.replaceWithData (text.data(), text.size()));
+        return f.getFullPathName();
+    };
+    const auto makeFifo = [] (const juce::File& f)
+    {
+        EXPECT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0);
+        return f.getFullPathName();
+    };
+
+    const Case cases[] = {
+        { "documentNested100000", Holder::lastFile, [&] (const juce::File& u)
+          { return writeFile (u.getChildFile ("nested.orvmv"), nestedDocument); } },
+        { "documentDevZero", Holder::lastFile, [] (const juce::File&)
+          { return juce::String ("/dev/zero"); } },
+        { "documentFifo", Holder::lastFile, [&] (const juce::File& u)
+          { return makeFifo (u.getChildFile ("fifo.orvmv")); } },
+        { "documentOversized", Holder::lastFile, [&] (const juce::File& u)
+          { return writeFile (u.getChildFile ("big.orvmv"), "<Config><leftBlock Name=\"" + std::string (5'000'000, 'x') + "\" Mode=\"1\"/></Config>"); } },
+        { "documentDirectory", Holder::lastFile, [] (const juce::File& u)
+          { return u.getChildFile ("folder.orvmv").createDirectory() ? u.getChildFile ("folder.orvmv").getFullPathName() : juce::String(); } },
+        { "settingsNested", Holder::settings, [&] (const juce::File& u)
+          { return writeFile (u.getChildFile ("settings.orvs"), nestedDocument); } },
+        { "audioConfigurationFifo", Holder::audioConfiguration, [&] (const juce::File& u)
+          { return makeFifo (u.getChildFile ("audioConfig.orvc")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder home;
+        const auto userFolder = home.child ("Documents/ORVIX/Mirevo");
+        ASSERT_TRUE (userFolder.createDirectory());
+
+        const auto refusedPath = c.make (userFolder);
+        ASSERT_TRUE (refusedPath.isNotEmpty());
+        if (c.holder == Holder::lastFile)
+        {
+            Settings settings;
+            settings.lastFile = refusedPath;
+            ASSERT_TRUE (settings.write (userFolder.getChildFile ("settings.orvs")));
+        }
+
+        SpawnedProcess app ({ MIREVO_APP_BINARY }, { "HOME=" + home.get().getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" });
+        ASSERT_TRUE (app.started());
+
+        const auto window = waitForWindow ("Mirevo - untitled.orvmv", app.getPid());
+        ASSERT_TRUE (window.has_value()) << "no main window: the program crashed or hung";
+        EXPECT_TRUE (waitForWindow ("File Error", app.getPid()).has_value()) << "no alert";
+
+        // As above: a close that races start-up can be lost.
+        juce::Thread::sleep (500);
+        EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
+        EXPECT_EQ (app.waitForExit (30000), std::optional<int> (0));
+
+        const auto log = userFolder.getChildFile ("log.orvog").loadFileAsString();
+        EXPECT_TRUE (log.contains ("File refused: \"" + refusedPath + "\"")) << log;
+
+        const auto settings = Settings::read (userFolder.getChildFile ("settings.orvs"));
+        ASSERT_TRUE (settings.has_value());
+        EXPECT_NE (settings->lastFile, refusedPath);
+        EXPECT_EQ (settings->lastFile, userFolder.getFullPathName() + "/untitled.orvmv");
+    }
 }

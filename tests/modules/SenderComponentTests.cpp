@@ -294,3 +294,18 @@ TEST_F (WorkspaceFixture, SenderModesDriveTheMidiAndArtNetCodecs)
     EXPECT_EQ (sender->getMidiOutputName(), "Stage");
     EXPECT_EQ (bench->opened.back()->identifier, "stage");
 }
+
+// A document's sender in a time display mode shows its time from the start;
+// its first, unforced refresh has no earlier time to compare with.
+TEST_F (WorkspaceFixture, SenderFromADocumentInEveryTimeDisplayMode)
+{
+    for (int clockMode = 1; clockMode <= 3; ++clockMode)
+    {
+        SCOPED_TRACE (clockMode);
+        SenderComponent sender (&board(), &top->getAudioDeviceManager(), "Sender 1", 2, 1, 0, {}, "no audio", "127.0.0.1", clockMode, false);
+        EXPECT_TRUE (sender.getClockText().startsWith ("00:00:00")) << sender.getClockText();
+
+        sender.syncToInput (3'723'004);
+        EXPECT_TRUE (sender.getClockText().startsWith ("01:02:03")) << sender.getClockText();
+    }
+}

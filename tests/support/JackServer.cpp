@@ -48,42 +48,55 @@ private:
 };
 } // namespace
 
-JackServer::JackServer (int sampleRate, int period)
-    : name ("mirevo-test-" + std::to_string (::getpid()))
+JackServer::JackServer (int sampleRateToUse, int periodToUse)
+    : sampleRate (sampleRateToUse)
+    , period (periodToUse)
+    , name ("mirevo-test-" + std::to_string (::getpid()))
+{
+    ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    start();
+}
+
+void JackServer::stop()
+{
+    if (process != nullptr)
+        process->terminate (5000);
+    process.reset();
+    running = false;
+}
+
+bool JackServer::start()
 {
     const StartLock lock;
     removeStaleRegistryEntries();
-
-    ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
-    ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
 
     process = std::make_unique<SpawnedProcess> (std::vector<std::string> {
         "/usr/bin/jackd", "-n", name, "-S", "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period) });
 
     if (! process->started())
-        return;
+        return false;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
     while (std::chrono::steady_clock::now() < deadline)
     {
         if (process->waitForExit (0).has_value())
-            return;
+            return false;
 
         if (runCommand ("/usr/bin/jack_lsp 2>/dev/null").output.find ("system:playback_1") != std::string::npos)
         {
             running = true;
-            return;
+            return true;
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
     }
+    return false;
 }
 
 JackServer::~JackServer()
 {
     // A clean shutdown takes its entries out of JACK's registry.
-    if (process != nullptr)
-        process->terminate (5000);
-    process.reset();
+    stop();
     ::unsetenv ("JACK_DEFAULT_SERVER");
 }
 

@@ -16,6 +16,11 @@ public:
     ~JackServer();
 
     bool isRunning() const noexcept { return running; }
+
+    // Ends the server (SIGTERM, as a crash or an operator's kill would) and
+    // starts it again under the same name: clients see it die and come back.
+    void stop();
+    bool start();
     const std::string& getName() const noexcept { return name; }
 
     // "jack_lsp" output: one port per line.
@@ -27,6 +32,7 @@ public:
     bool connect (const std::string& from, const std::string& to) const;
 
 private:
+    int sampleRate, period;
     std::string name;
     std::unique_ptr<SpawnedProcess> process;
     bool running = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Finds and closes top-level X windows the way a window manager would.
 
-usage: xwindow.py wait TITLE TIMEOUT_SECONDS   -> prints "ID WIDTH HEIGHT"
+usage: xwindow.py wait TITLE TIMEOUT_SECONDS [PID]  -> prints "ID WIDTH HEIGHT"
+       (with PID, only windows whose _NET_WM_PID is PID: tests run in parallel on one display)
        xwindow.py close ID                     -> sends WM_DELETE_WINDOW
 """
 import sys
@@ -19,10 +20,17 @@ def name_of(d, w):
     return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
 
 
-def find(d, title):
+def pid_of(d, w):
+    p = w.get_full_property(d.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+    return None if p is None or len(p.value) == 0 else int(p.value[0])
+
+
+def find(d, title, pid=None):
     for w in d.screen().root.query_tree().children:
         try:
             if name_of(d, w) == title and w.get_attributes().map_state == X.IsViewable:
+                if pid is not None and pid_of(d, w) != pid:
+                    continue
                 return w
         except Exception:
             pass
@@ -33,8 +41,9 @@ def main():
     d = display.Display()
     if sys.argv[1] == "wait":
         title, deadline = sys.argv[2], time.time() + float(sys.argv[3])
+        pid = int(sys.argv[4]) if len(sys.argv) > 4 else None
         while time.time() < deadline:
-            w = find(d, title)
+            w = find(d, title, pid)
             if w is not None:
                 g = w.get_geometry()
                 print(w.id, g.width, g.height)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "modules/GeneratorComponent.h"
+#include "support/OscBytes.h"
 #include "support/SpawnedProcess.h"
 #include "support/WorkspaceFixture.h"
 #include "workspace/TopComponent.h"
@@ -29,6 +30,12 @@ struct OscControlTest : WorkspaceFixture
     {
         const auto command = "oscsend 127.0.0.1 " + std::to_string (toPort != 0 ? toPort : port) + " /MirevoApp " + types + " " + args;
         ASSERT_EQ (runCommand (command).exitCode, 0) << command;
+    }
+
+    void sendRaw (const OscBytes& datagram)
+    {
+        juce::DatagramSocket socket (false);
+        ASSERT_EQ (socket.write ("127.0.0.1", port, datagram.bytes.data(), (int) datagram.bytes.size()), (int) datagram.bytes.size());
     }
 
     // Lets the OSC thread hand the message over and the asynchronous click land.
@@ -126,4 +133,99 @@ TEST_F (OscControlTest, ReconfiguringClosesTheOldSocket)
 
     top->getBoard().configureOsc (false, "127.0.0.1", newPort);
     EXPECT_FALSE (top->getBoard().isOscListening());
+}
+
+TEST_F (OscControlTest, MalformedDatagramsAreIgnoredAndTheBoardObeysAfterwards)
+{
+    // A second generator marks when everything sent before it has been handled:
+    // the datagrams travel one socket and one queue in order.
+    auto* marker = top->getBoard().addGenerator ("Generator 2")->getGenerator();
+    send ("siiii", "'Generator 1' 0 0 0 500");
+    ASSERT_TRUE (settle ([this]
+                         { return generator->inputTimeMs == 500; }));
+
+    const auto blobMessage = [] (std::int32_t announced)
+    {
+        OscBytes b;
+        return b.text ("/MirevoApp").text (",b").int32 (announced).raw ("abcd");
+    };
+
+    struct Case
+    {
+        const char* name;
+        OscBytes datagram;
+    };
+    const Case cases[] = {
+        // The address pattern JUCE 7.0.5's parser corrupts memory on.
+        { "invalidUtf8Address", OscBytes().text ("/\xc3\x28\xa0\xa1\xe2\x28\xa1\xf0\x28\x8c\xbc").text (",s").text ("x") },
+        { "invalidUtf8AddressMatchingPrefix", OscBytes().text ("/MirevoApp\xff").text (",siiii").text ("Generator 1").int32 (1).int32 (0).int32 (0).int32 (0) },
+        { "controlCharacterInAddress", OscBytes().text ("/Mirevo\nApp").text (",siiii").text ("Generator 1").int32 (1).int32 (0).int32 (0).int32 (0) },
+        { "invalidUtf8Argument", OscBytes().text ("/MirevoApp").text (",ss").text ("Generator \xff").text ("play") },
+        { "blobSizeLargestInt", blobMessage (2147483647) },
+        { "blobSizeNegative", blobMessage (-5) },
+        { "blobSizePastTheEnd", blobMessage (8) },
+        { "nestedBundles", OscBytes::nestedBundles (1000, OscBytes::setTime ("Generator 1", 1, 0, 0, 0)) },
+        { "oneBundle", OscBytes::nestedBundles (1, OscBytes::setTime ("Generator 1", 1, 0, 0, 0)) },
+        { "truncatedTypeTags", OscBytes().text ("/MirevoApp").raw (",sii") },
+        { "typeTagsWithoutComma", OscBytes().text ("/MirevoApp").text ("siiii").text ("Generator 1").int32 (1).int32 (0).int32 (0).int32 (0) },
+        { "missingArguments", OscBytes().text ("/MirevoApp").text (",siiii").text ("Generator 1").int32 (1) },
+        { "bytesLeftOver", OscBytes::setTime ("Generator 1", 1, 0, 0, 0).int32 (0) },
+        { "unpaddedString", OscBytes().text ("/MirevoApp").text (",si").raw ("Gen1").raw (std::string (1, '\0')).int32 (1).raw ("xxx") },
+        { "nonZeroPadding", OscBytes().raw ("/MirevoApp").raw (std::string ("\0x", 2)).text (",ss").text ("Generator 1").text ("play") },
+        { "sizeNotMultipleOfFour", OscBytes::setTime ("Generator 1", 1, 0, 0, 0).raw ("x") },
+        { "unknownTypeTag", OscBytes().text ("/MirevoApp").text (",sh").text ("Generator 1").int32 (0).int32 (1) },
+        { "oversized", OscBytes().text ("/MirevoApp").text (",siiii").text ("Generator 1" + std::string (8000, ' ')).int32 (1).int32 (0).int32 (0).int32 (0) },
+        { "backtrackingPattern", OscBytes().text ("/" + std::string (200, '*') + "x").text (",ss").text ("Generator 1").text ("play") },
+        { "empty", OscBytes() },
+        { "hoursOverflowInt", OscBytes::setTime ("Generator 1", 600, 0, 0, 0) },
+        { "largestInts", OscBytes::setTime ("Generator 1", 2147483647, 2147483647, 2147483647, 2147483647) },
+        { "negativeTime", OscBytes::setTime ("Generator 1", 0, 0, 0, -1) },
+        { "pastTheDay", OscBytes::setTime ("Generator 1", 24, 0, 0, 0) },
+    };
+
+    int markerMs = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        sendRaw (c.datagram);
+        ++markerMs;
+        send ("siiii", "'Generator 2' 0 0 0 " + std::to_string (markerMs));
+        ASSERT_TRUE (settle ([&]
+                             { return marker->inputTimeMs == markerMs; }));
+        EXPECT_EQ (generator->inputTimeMs, 500);
+        EXPECT_EQ (generator->inputState, 1);
+    }
+
+    // The last millisecond of the day is still a time the generator takes, and
+    // minutes and seconds may carry as in (0, 90, 0, 0).
+    sendRaw (OscBytes::setTime ("Generator 1", 23, 59, 59, 999));
+    ASSERT_TRUE (settle ([this]
+                         { return generator->inputTimeMs == 86'399'999; }));
+    sendRaw (OscBytes::setTime ("Generator 1", 0, 90, 0, 0));
+    ASSERT_TRUE (settle ([this]
+                         { return generator->inputTimeMs == 5'400'000; }));
+
+    send ("ss", "'Generator 1' play");
+    ASSERT_TRUE (settle ([this]
+                         { return generator->inputState == 2; }));
+}
+
+TEST_F (OscControlTest, AFloodDropsMessagesInsteadOfQueueingThemAll)
+{
+    auto& input = top->getBoard().getOscInput();
+    const auto datagram = OscBytes::setTime ("Generator 1", 0, 0, 1, 0);
+
+    // Nothing is dispatched meanwhile, as when the message thread is busy.
+    int queued = 0;
+    for (int i = 0; i < 1000; ++i)
+        queued += input.acceptDatagram (datagram.bytes.data(), datagram.bytes.size()) ? 1 : 0;
+
+    EXPECT_EQ (queued, OscInput::queueCapacity);
+    EXPECT_EQ (input.getDroppedCount(), 1000 - OscInput::queueCapacity);
+
+    input.deliverQueued();
+    EXPECT_EQ (generator->inputTimeMs, 1000);
+
+    // Room again once the message thread has caught up.
+    EXPECT_TRUE (input.acceptDatagram (datagram.bytes.data(), datagram.bytes.size()));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
+#include "displays/Alert.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
 #include "modules/TriggerQueue.h"
@@ -316,4 +317,55 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
     http.identifier = {};
     http.address = "http://127.0.0.1:8080";
     http.intervalId = 1;
+}
+
+// Far more modules than a workspace takes: the document loads up to the bound
+// and says what it left out, the add bar refuses with a message, routings
+// stay within a sender's five, and the full workspace closes quickly.
+TEST_F (TopComponentTest, WorkspacesAreBoundedAndAFullOneClosesQuickly)
+{
+    juce::StringArray alerts;
+    Alert::setPresenter ([&] (const juce::String& title, const juce::String& message)
+                         { alerts.add (title + ": " + message); });
+    const auto restore = std::unique_ptr<void, void (*) (void*)> (nullptr, [] (void*)
+                                                                  { Alert::setPresenter ({}); });
+
+    juce::String document = "<Config>";
+    for (int i = 0; i < 300; ++i)
+        document << "<leftBlock Name=\"Receiver " << i << "\" Mode=\"0\"/>"
+                 << "<sender Name=\"Sender " << i << "\" outputMode=\"2\"/>";
+    for (int i = 0; i < 20; ++i)
+        document << "<routing input=\"Receiver " << i << "\" output=\"Sender 0\" priority=\"" << i << "\"/>";
+    document << "</Config>";
+    const auto file = temp.child ("huge.orvmv");
+    ASSERT_TRUE (file.replaceWithText (document));
+
+    auto top = std::make_unique<TopComponent> (folders);
+    auto& board = top->getBoard();
+
+    const auto loadStart = juce::Time::getMillisecondCounterHiRes();
+    top->loadFile (file);
+    const auto loadMs = juce::Time::getMillisecondCounterHiRes() - loadStart;
+
+    EXPECT_EQ (board.inputCards.size(), BaseComponent::maximumInputs);
+    EXPECT_EQ (board.outputs.size(), BaseComponent::maximumOutputs);
+    EXPECT_EQ (board.outputs[0]->routingStack.size(), SenderComponent::maximumRoutings);
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].startsWith ("Workspace Full: ")) << alerts[0];
+    EXPECT_TRUE (alerts[0].contains ("88 modules were left out")) << alerts[0];
+
+    board.buttonClicked (&board.addBar.generatorButton);
+    board.buttonClicked (&board.addBar.senderButton);
+    EXPECT_EQ (board.inputCards.size(), BaseComponent::maximumInputs);
+    EXPECT_EQ (board.outputs.size(), BaseComponent::maximumOutputs);
+    ASSERT_EQ (alerts.size(), 3);
+    EXPECT_TRUE (alerts[1].contains ("at most 256 inputs")) << alerts[1];
+    EXPECT_TRUE (alerts[2].contains ("at most 256 outputs")) << alerts[2];
+
+    const auto closeStart = juce::Time::getMillisecondCounterHiRes();
+    top.reset();
+    const auto closeMs = juce::Time::getMillisecondCounterHiRes() - closeStart;
+    std::cout << "full workspace: load " << loadMs << " ms, close " << closeMs << " ms\n";
+    // Debug build on a shared machine; a release build closes in a fraction of this.
+    EXPECT_LT (closeMs, 5000.0);
 }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+// Reads the program's XML files (settings, workspace documents, the audio
+// configuration) without trusting them: only a regular file below a size no
+// real file reaches is read, and nesting deeper than any real file is refused
+// before the framework's recursive parser sees it, as are entity
+// declarations (which that parser expands into elements without bound). So
+// a FIFO, a device such as /dev/zero, a directory, a huge file or a deeply
+// nested one can neither block, exhaust memory nor overflow the stack.
+struct XmlFileRead
+{
+    enum class Outcome
+    {
+        missing,    // nothing at that path: the caller falls back silently
+        refused,    // not read at all; `reason` says why
+        unparsable, // read, but not XML
+        parsed
+    };
+
+    Outcome outcome = Outcome::missing;
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::String reason;
+};
+
+namespace XmlFileReader
+{
+// A workspace of hundreds of modules takes a few hundred kilobytes.
+constexpr juce::int64 maximumSize = 4 * 1024 * 1024;
+// Real files nest three levels; the framework's parser recurses per level.
+constexpr int maximumDepth = 64;
+
+XmlFileRead read (const juce::File& file);
+
+// The checks and the parse of text already in memory (the part `read` shares
+// with a fuzzer).
+XmlFileRead parse (const char* data, size_t size);
+
+// The element nesting of XML text, counted without building anything; stops
+// counting once past `limit`.
+int nestingDepth (const char* data, size_t size, int limit);
+} // namespace XmlFileReader

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/XmlFileReader.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+std::string nested (int depth)
+{
+    std::string s = "<Config>";
+    for (int i = 0; i < depth; ++i)
+        s += "<a>";
+    for (int i = 0; i < depth; ++i)
+        s += "</a>";
+    return s + "</Config>";
+}
+} // namespace
+
+TEST (XmlFileReader, RefusesWhatIsNoRealFileAndReadsWhatIs)
+{
+    TempFolder temp;
+    using O = XmlFileRead::Outcome;
+
+    const auto fifo = temp.child ("fifo.orvmv");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto write = [&] (const char* name, const std::string& text)
+    {
+        const auto f = temp.child (name);
+        EXPECT_TRUE (f.replaceWithData (text.data(), text.size()));
+        return f;
+    };
+
+    const auto real = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Config><leftBlock Name="Generator 1" Mode="1"/><sender Name="a/>b" ip='>'/><!-- <x><y><z> --><![CDATA[<p><q>]]></Config>)";
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        O outcome;
+    };
+    const Case cases[] = {
+        { "nested100000", write ("nested.orvmv", nested (100'000)), O::refused },
+        { "nestedJustDeepEnough", write ("deep.orvmv", nested (XmlFileReader::maximumDepth - 1)), O::parsed },
+        { "nestedOneTooDeep", write ("deeper.orvmv", nested (XmlFileReader::maximumDepth)), O::refused },
+        { "devZero", juce::File ("/dev/zero"), O::refused },
+        { "fifo", fifo, O::refused },
+        { "oversized", write ("big.orvmv", "<Config Name=\"" + std::string ((size_t) XmlFileReader::maximumSize, 'x') + "\"/>"), O::refused },
+        { "directory", temp.get(), O::refused },
+        { "entityDeclaration", write ("entity.orvmv", "<!DOCTYPE Config [<!ENTITY e \"<a>&e;</a>\">]><Config>&e;</Config>"), O::refused },
+        { "missing", temp.child ("none.orvmv"), O::missing },
+        { "belowAMissingFolder", temp.child ("none/x.orvmv"), O::missing },
+        { "notXml", write ("text.orvmv", "hello"), O::unparsable },
+        { "empty", [&]
+          { const auto f = temp.child ("empty.orvmv"); EXPECT_TRUE (f.create()); return f; }(),
+          O::unparsable },
+        { "realDocument", write ("real.orvmv", real), O::parsed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto r = XmlFileReader::read (c.file);
+        EXPECT_EQ ((int) r.outcome, (int) c.outcome) << r.reason;
+        EXPECT_EQ (r.xml != nullptr, c.outcome == O::parsed);
+        EXPECT_EQ (r.reason.isNotEmpty(), c.outcome == O::refused);
+    }
+
+    const auto parsed = XmlFileReader::read (temp.child ("real.orvmv"));
+    ASSERT_NE (parsed.xml, nullptr);
+    juce::StringArray tags;
+    for (auto* e : parsed.xml->getChildIterator())
+        if (! e->isTextElement())
+            tags.add (e->getTagName());
+    EXPECT_EQ (tags.joinIntoString (" "), "leftBlock sender") << "comments and CDATA hide no elements";
+    EXPECT_EQ (parsed.xml->getChildByName ("sender")->getStringAttribute ("Name"), "a/>b");
+}
+
+// Found by fuzzing: invalid UTF-8 around a processing instruction sent the
+// framework's XML parser into an endless loop.
+TEST (XmlFileReader, InvalidUtf8IsNoDocumentAndNeverHangs)
+{
+    const std::string text = "<Config><leftBlock Name=\"Gen\xa4\x8d\x9e\x8bor 1\" Mode=\"1\"/\xff\xff\xff\xff\xff\xff\xff\xff\xff<?xml version=\"1.0\" encoding=\"UTF-\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff><!-- c --><![CDATA[<x>]]></Confi8\"?>g\n\n<Conf>ig>\n  <l";
+    const auto r = XmlFileReader::parse (text.data(), text.size());
+    EXPECT_EQ ((int) r.outcome, (int) XmlFileRead::Outcome::unparsable);
+    EXPECT_EQ (r.xml, nullptr);
+}
