@@ -86,6 +86,7 @@ public:
 
 private:
     void readSettings();
+    void loadDawLinkReader (const juce::XmlElement&);
     void loadRouting (const juce::XmlElement&);
     void loadReceiver (const juce::XmlElement&);
     void writeSettings() const;
