@@ -3,6 +3,7 @@
 #include "core/SocketOptions.h"
 #include "displays/Alert.h"
 #include "modules/GeneratorComponent.h"
+#include "modules/ORVReceiver.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
 #include "workspace/ModuleNaming.h"
@@ -76,6 +77,11 @@ LeftComponent* BaseComponent::addGenerator (const juce::String& name, int startM
 LeftComponent* BaseComponent::addReceiver (std::unique_ptr<ReceiverComponent> receiver)
 {
     return addInputCard (std::make_unique<LeftComponent> (this, audioDeviceManager, std::move (receiver)));
+}
+
+LeftComponent* BaseComponent::addDawLinkReader (const juce::String& name, int displayMode)
+{
+    return addInputCard (std::make_unique<LeftComponent> (this, name, displayMode));
 }
 
 LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned)
@@ -505,6 +511,12 @@ void BaseComponent::buttonClicked (juce::Button* button)
         return;
     }
 
+    if (button == &addBar.orvButton)
+    {
+        addDawLinkReader (nextInputName ("ORV Reader "));
+        return;
+    }
+
     if (button == &addBar.senderButton)
     {
         addSender (std::make_unique<SenderComponent> (this, audioDeviceManager, nextSenderName()));
@@ -607,6 +619,9 @@ void BaseComponent::timerCallback()
         tickCounter = 0;
         hasDawLinkInput = std::any_of (inputCards.begin(), inputCards.end(), [] (LeftComponent* card)
                                        { return card->getKind() == InputKind::dawLink; });
+        for (auto* card : inputCards)
+            if (auto* reader = card->getDawLinkReader())
+                reader->ageInstances();
     }
 
     if (hasDawLinkInput && dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
@@ -621,6 +636,10 @@ void BaseComponent::timerCallback()
             // DAW-link readers themselves take the datagrams that follow.
             if (discardFirstBatch)
                 continue;
+
+            for (auto* card : inputCards)
+                if (auto* reader = card->getDawLinkReader())
+                    reader->handleDawLinkDatagram (dawLinkBuffer.data(), read);
         }
         discardFirstBatch = false;
     }

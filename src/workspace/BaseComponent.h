@@ -45,6 +45,7 @@ public:
     LeftComponent* addGenerator (const juce::String& name, int startMs = 0, int timeMs = 0, int displayMode = 0);
     // The receiver comes initialised; its card goes to the bottom of the input column.
     LeftComponent* addReceiver (std::unique_ptr<ReceiverComponent> receiver);
+    LeftComponent* addDawLinkReader (const juce::String& name, int displayMode = 0);
     SenderComponent* addSender (std::unique_ptr<SenderComponent> sender);
     void deleteInputCard (LeftComponent* card);
     void deleteSender (SenderComponent* sender);

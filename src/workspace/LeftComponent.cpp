@@ -2,6 +2,7 @@
 
 #include "displays/Icons.h"
 #include "modules/GeneratorComponent.h"
+#include "modules/ORVReceiver.h"
 #include "modules/ReceiverComponent.h"
 
 LeftComponent::LeftComponent (BaseComponent* boardToUse, InputKind kindToUse, juce::AudioDeviceManager* devices)
@@ -29,9 +30,18 @@ LeftComponent::LeftComponent (BaseComponent* boardToUse, juce::AudioDeviceManage
     deleteButton.toFront (false);
 }
 
+LeftComponent::LeftComponent (BaseComponent* boardToUse, const juce::String& name, int displayMode)
+    : LeftComponent (boardToUse, InputKind::dawLink, nullptr)
+{
+    dawLinkReader = std::make_unique<ORVReceiver> (board, name, displayMode);
+    addAndMakeVisible (*dawLinkReader);
+    deleteButton.toFront (false);
+}
+
 LeftComponent::~LeftComponent()
 {
     receiver.reset();
+    dawLinkReader.reset();
     generator.reset();
 }
 
@@ -57,6 +67,9 @@ InputModule* LeftComponent::getInputModule() const
 
     if (kind == InputKind::receiver)
         return receiver.get();
+
+    if (kind == InputKind::dawLink)
+        return dawLinkReader.get();
 
     return nullptr;
 }

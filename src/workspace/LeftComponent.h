@@ -9,6 +9,7 @@
 class BaseComponent;
 class FullScreenWindow;
 class GeneratorComponent;
+class ORVReceiver;
 class ReceiverComponent;
 
 // The frame in the board's input column that hosts exactly one input module
@@ -23,6 +24,9 @@ public:
 
     // A receiver card hosts a receiver that is already initialised.
     LeftComponent (BaseComponent* board, juce::AudioDeviceManager* devices, std::unique_ptr<ReceiverComponent> receiver);
+
+    // A DAW-link card builds its reader itself.
+    LeftComponent (BaseComponent* board, const juce::String& name, int displayMode);
 
     ~LeftComponent() override;
 
@@ -40,6 +44,7 @@ public:
 
     GeneratorComponent* getGenerator() const noexcept { return generator.get(); }
     ReceiverComponent* getReceiver() const noexcept { return receiver.get(); }
+    ORVReceiver* getDawLinkReader() const noexcept { return dawLinkReader.get(); }
     InputKind getKind() const noexcept { return kind; }
 
     BaseComponent* board = nullptr;
@@ -48,6 +53,7 @@ public:
 
 private:
     std::unique_ptr<GeneratorComponent> generator;
+    std::unique_ptr<ORVReceiver> dawLinkReader;
     std::unique_ptr<ReceiverComponent> receiver;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
     InputKind kind;

@@ -6,6 +6,7 @@
 #include "displays/Alert.h"
 #include "displays/FullScreenWindow.h"
 #include "modules/GeneratorComponent.h"
+#include "modules/ORVReceiver.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
 #include "modules/TriggerQueue.h"
@@ -470,6 +471,14 @@ juce::String TopComponent::serialiseWorkspace() const
             e->setAttribute ("audio", receiver->getAudioChannelText());
             e->setAttribute ("ip", receiver->interfaceText);
         }
+        else if (auto* reader = card->getDawLinkReader())
+        {
+            auto* e = root.createNewChildElement ("leftBlock");
+            e->setAttribute ("Name", reader->name);
+            e->setAttribute ("Mode", (int) InputKind::dawLink);
+            e->setAttribute ("input", reader->getInputText());
+            e->setAttribute ("fm", reader->getDisplayMode());
+        }
     }
 
     for (auto* sender : board.outputs)
@@ -738,6 +747,8 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
                                         WorkspaceDocument::readInt (*child, "fm", 0));
                 else if (mode == (int) InputKind::receiver)
                     loadReceiver (*child);
+                else if (mode == (int) InputKind::dawLink)
+                    loadDawLinkReader (*child);
             }
             else if (child->hasTagName ("sender") && ! board.hasRoomForOutput())
             {
@@ -834,6 +845,22 @@ void TopComponent::loadReceiver (const juce::XmlElement& e)
     board.addReceiver (std::move (receiver));
 }
 
+void TopComponent::loadDawLinkReader (const juce::XmlElement& e)
+{
+    // Routings find their input by name: a second card of an existing name
+    // gets a name of its own rather than being dropped with its settings.
+    auto name = e.getStringAttribute ("Name", "-");
+    for (auto* card : board.inputCards)
+        if (card->getInputName() == name)
+        {
+            name = board.nextInputName ("ORV Reader ");
+            break;
+        }
+
+    auto* card = board.addDawLinkReader (name, WorkspaceDocument::readInt (e, "fm", 0));
+    card->getDawLinkReader()->selectInstanceByName (e.getStringAttribute ("input"));
+}
+
 void TopComponent::loadRouting (const juce::XmlElement& e)
 {
     const auto inputName = e.getStringAttribute ("input", "-");
@@ -887,6 +914,8 @@ void TopComponent::setFullScreenColorMode (int mode)
             generator->getFullScreenWindow().getFullScreen().setColourMode (mode);
         if (auto* receiver = card->getReceiver())
             receiver->getFullScreenWindow().getFullScreen().setColourMode (mode);
+        if (auto* reader = card->getDawLinkReader())
+            reader->getFullScreenWindow().getFullScreen().setColourMode (mode);
     }
 
     for (auto* sender : board.outputs)

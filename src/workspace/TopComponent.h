@@ -144,6 +144,7 @@ private:
     void readSettings();
     // Logs the refusal and shows it in the "File Error" alert.
     void reportRefusedFile (const juce::File& file, const juce::String& reason) const;
+    void loadDawLinkReader (const juce::XmlElement&);
     void loadRouting (const juce::XmlElement&);
     void loadReceiver (const juce::XmlElement&);
     void writeSettings() const;
