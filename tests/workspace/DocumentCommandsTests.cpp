@@ -318,3 +318,47 @@ TEST_F (DocumentCommandsTest, BootFullScreenNamingNoModuleOrNoDisplayOpensNothin
     EXPECT_EQ (window->isVisible(), juce::Desktop::getInstance().getDisplays().displays.size() > 0);
     window->setVisible (false);
 }
+
+TEST_F (DocumentCommandsTest, PreferencesAndLogCommandsFromEveryWindow)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+
+    juce::DocumentWindow main ("Mirevo", juce::Colours::black, juce::DocumentWindow::allButtons);
+    main.setContentNonOwned (top.get(), true);
+    main.setTopLeftPosition (100, 80);
+    main.setVisible (true);
+
+    // Preferences: shown centred on the workspace, then hidden again.
+    ASSERT_TRUE (invoke (TopComponent::preferencesCommand));
+    auto& preferences = top->getPreferencesWindow();
+    EXPECT_TRUE (preferences.isVisible());
+    EXPECT_EQ (preferences.getName(), "Preferences");
+    const auto centre = top->getScreenBounds().getCentre();
+    EXPECT_LE (preferences.getScreenBounds().getCentre().getDistanceFrom (centre), 2);
+    ASSERT_TRUE (invoke (TopComponent::preferencesCommand));
+    EXPECT_FALSE (preferences.isVisible());
+
+    // Ctrl+L typed into a full-screen view and into the Preferences window
+    // reaches the workspace's commands just as in the main window.
+    change();
+    auto* fullScreen = top->getBoard().inputCards[0]->getFullScreenWindow();
+    ASSERT_NE (fullScreen, nullptr);
+    fullScreen->setVisible (true);
+    invoke (TopComponent::preferencesCommand);
+    top->timerCallback(); // windows that appeared take the command keys
+
+    const juce::KeyPress ctrlL ('l', juce::ModifierKeys::commandModifier, 0);
+    for (juce::Component* window : { (juce::Component*) fullScreen, (juce::Component*) &preferences })
+    {
+        const bool shown = top->getLogWindow().isVisible();
+        ASSERT_NE (window->getPeer(), nullptr);
+        window->getPeer()->handleKeyPress (ctrlL);
+        EXPECT_NE (top->getLogWindow().isVisible(), shown) << window->getName();
+    }
+
+    fullScreen->setVisible (false);
+    preferences.setVisible (false);
+    top->getLogWindow().setVisible (false);
+    main.clearContentComponent();
+}
