@@ -91,10 +91,11 @@ void SenderClock::stop (double nowMs) noexcept
     if (! running.load())
         return;
 
-    anchorTarget.store (targetTimeAt (nowMs));
-    anchorInstant.store (nowMs);
+    // Placed where it stopped: a later start without a new placement resumes
+    // from there instead of from wherever the last placement was made.
+    const auto target = targetTimeAt (nowMs);
     running.store (false);
-    wake();
+    locate (target, nowMs);
 }
 
 void SenderClock::wake() noexcept

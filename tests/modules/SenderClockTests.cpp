@@ -215,6 +215,15 @@ TEST (SenderClock, PlacedWhileStoppedBeginsFromTheStart)
 
     s.clock.stop (2100.5);
     EXPECT_EQ (s.clock.targetTimeAt (9000.0), 1110) << "stopping freezes the target";
+
+    // Started again without a new placement, it resumes where it stopped.
+    s.frames.clear();
+    s.now = 9000.0;
+    s.clock.start (s.now);
+    s.runUntil (9100.0);
+    ASSERT_FALSE (s.frames.empty());
+    EXPECT_EQ (s.frames[0].counter, 28) << "1110 ms: the next frame is 28 at 1120 ms";
+    EXPECT_NEAR (s.frames[0].at, 9010.0, 1e-9);
 }
 
 TEST (SenderClock, StalledThreadResumesAtTheFrameDueNow)
