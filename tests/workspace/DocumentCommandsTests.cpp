@@ -362,3 +362,23 @@ TEST_F (DocumentCommandsTest, PreferencesAndLogCommandsFromEveryWindow)
     top->getLogWindow().setVisible (false);
     main.clearContentComponent();
 }
+
+TEST_F (DocumentCommandsTest, UnknownInputKindsAreDroppedAndTheRestLoads)
+{
+    const auto file = temp.child ("kinds.orvmv");
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n"
+                                       "  <leftBlock Name=\"Future\" Mode=\"7\"/>\n"
+                                       "  <leftBlock Name=\"Gen\" Mode=\"1\" Start=\"5\" StartMs=\"6\" fm=\"0\"/>\n"
+                                       "  <unknownElement/>\n"
+                                       "</Config>\n"));
+    ASSERT_TRUE (top->openRequested (file));
+    ASSERT_EQ (top->getBoard().inputCards.size(), 1);
+    EXPECT_EQ (top->getBoard().inputCards[0]->getInputName(), "Gen");
+    EXPECT_TRUE (alerts.isEmpty());
+    EXPECT_FALSE (top->workspaceChanged);
+
+    // Saving it again writes what was loaded, and the digest matches the text on disk.
+    ASSERT_TRUE (top->saveFile());
+    EXPECT_EQ (top->getWorkspaceHash(), WorkspaceDocument::digestOf (file.loadFileAsString()));
+    EXPECT_FALSE (file.loadFileAsString().contains ("Future"));
+}
