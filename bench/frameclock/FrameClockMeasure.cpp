@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -25,6 +26,14 @@
 namespace
 {
 constexpr int peerPort = 6455;
+constexpr const char* measureAddress = "127.0.0.2";
+constexpr const char* peerAddress = "127.0.0.3";
+
+struct Arrival
+{
+    double at;
+    Timecode label; // the Art-Net label (the peer sends none)
+};
 
 struct Figures
 {
@@ -42,7 +51,9 @@ double percentile (std::vector<double> v, double p)
     return v[(size_t) std::min ((double) v.size() - 1, p * (double) (v.size() - 1))];
 }
 
-Figures analyse (const std::vector<double>& arrivals, double period, double seconds)
+// `frameOf` gives each packet's place on the schedule: its label for the
+// sender (so a lost packet cannot shift the rest), its order for the peer.
+Figures analyse (const std::vector<Arrival>& arrivals, double period, double seconds, const std::function<double (size_t)>& frameOf)
 {
     Figures f;
     f.packets = (int) arrivals.size();
@@ -53,7 +64,7 @@ Figures analyse (const std::vector<double>& arrivals, double period, double seco
     // Lateness of each packet against the schedule anchored at the earliest arrival.
     std::vector<double> offsets;
     for (size_t n = 0; n < arrivals.size(); ++n)
-        offsets.push_back (arrivals[n] - (double) n * period);
+        offsets.push_back (arrivals[n].at - frameOf (n) * period);
     const auto anchor = *std::min_element (offsets.begin(), offsets.end());
     for (auto& o : offsets)
         o -= anchor;
@@ -70,34 +81,35 @@ Figures analyse (const std::vector<double>& arrivals, double period, double seco
 }
 
 // Reads datagrams of one size on a bound socket and stamps their arrival.
+// Bound to its own loopback address: with the port shared, other programs
+// listening on 127.0.0.1 would otherwise take some of the packets.
 class Arrivals
 {
 public:
-    Arrivals (int port, int size)
+    Arrivals (const char* address, int port, int size)
         : packetSize (size)
     {
-        allowPortSharing (socket);
-        socket.bindToPort (port, "127.0.0.1");
+        socket.bindToPort (port, address);
         reader = std::thread ([this]
                               {
-                                  juce::uint8 buffer[64];
+                                  juce::uint8 b[64];
                                   while (! done)
-                                      if (socket.waitUntilReady (true, 50) == 1 && socket.read (buffer, sizeof (buffer), false) == packetSize)
-                                          times.push_back (TimeSource::highResolutionMs()); });
+                                      if (socket.waitUntilReady (true, 50) == 1 && socket.read (b, sizeof (b), false) == packetSize)
+                                          arrivals.push_back ({ TimeSource::highResolutionMs(), Timecode { b[17], b[16], b[15], b[14] } }); });
     }
 
-    std::vector<double> finish()
+    std::vector<Arrival> finish()
     {
         done = true;
         reader.join();
-        return times;
+        return arrivals;
     }
 
 private:
     int packetSize;
     juce::DatagramSocket socket { false };
     std::atomic<bool> done { false };
-    std::vector<double> times;
+    std::vector<Arrival> arrivals;
     std::thread reader;
 };
 
@@ -108,7 +120,7 @@ void runPeer (double period, double seconds, std::atomic<bool>& stop)
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons (peerPort);
-    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    inet_pton (AF_INET, peerAddress, &to.sin_addr);
     unsigned char packet[ArtTimecodeSender::packetSize] {};
 
     timespec start {};
@@ -158,12 +170,14 @@ void print (const char* who, const Figures& f, double seconds)
 
 void measure (int rateIndex, const char* label, double seconds)
 {
-    Arrivals senderArrivals (ArtTimecodeSender::port, ArtTimecodeSender::packetSize);
-    Arrivals peerArrivals (peerPort, ArtTimecodeSender::packetSize);
+    Arrivals senderArrivals (measureAddress, ArtTimecodeSender::port, ArtTimecodeSender::packetSize);
+    Arrivals peerArrivals (peerAddress, peerPort, ArtTimecodeSender::packetSize);
 
     SenderComponent sender (nullptr, nullptr, "Measure");
     sender.setFrameRate (rateIndex, false);
     sender.artNetButton.triggerClick();
+    sender.settingsPanel.addressLabel.setText (measureAddress, juce::dontSendNotification);
+    sender.labelTextChanged (&sender.settingsPanel.addressLabel);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     const auto period = 1000.0 / sender.getClock().getRealRate();
 
@@ -180,8 +194,20 @@ void measure (int rateIndex, const char* label, double seconds)
     peer.join();
 
     std::printf ("%s fps, load average %.2f:\n", label, loadAverage());
-    print ("sender", analyse (senderArrivals.finish(), period, seconds), seconds);
-    print ("peer", analyse (peerArrivals.finish(), period, seconds), seconds);
+    const auto fromSender = senderArrivals.finish();
+    const auto rate = sender.getClock().getRate();
+    const auto realFrame = [rate, &fromSender] (size_t n)
+    {
+        const auto count = frameCountOf (fromSender[n].label, rate.fps);
+        return (double) (rate.dropFrame ? realFramesOfCount (count) : count);
+    };
+    const auto firstFrame = fromSender.empty() ? 0.0 : realFrame (0);
+    print ("sender", analyse (fromSender, period, seconds, [&] (size_t n)
+                              { return realFrame (n) - firstFrame; }),
+           seconds);
+    print ("peer", analyse (peerArrivals.finish(), period, seconds, [] (size_t n)
+                            { return (double) n; }),
+           seconds);
     std::printf ("  sender thread CPU: %.3f %% of a core (%.3f s in %.0f s)\n", 100.0 * cpu / seconds, cpu, seconds);
 }
 } // namespace
