@@ -68,7 +68,6 @@ ORVReceiver::ORVReceiver (BaseComponent* boardToUse, const juce::String& nameToU
 
     unitCaption.setFont (13.0f);
     unitCaption.setText (captionFor (displayMode), juce::dontSendNotification);
-    unitCaption.setColour (juce::Label::textColourId, juce::Colour::greyLevel (captionEndGrey / 255.0f));
     addAndMakeVisible (unitCaption);
 
     Icons::setUp (unitButton, Icons::Kind::format);
@@ -93,6 +92,10 @@ ORVReceiver::ORVReceiver (BaseComponent* boardToUse, const juce::String& nameToU
     refillInstanceBox();
     updateClockText (true);
     setSize (350, 200);
+
+    // The caption shows the unit for a moment, then fades into the card.
+    unitCaption.setColour (juce::Label::textColourId, juce::Colour::greyLevel (flashLevel / 255.0f));
+    startTimer (flashPeriodMs);
 
     juce::Logger::writeToLog ("func_1302");
 }

@@ -64,6 +64,7 @@ MVDAWReaderAudioProcessorEditor::MVDAWReaderAudioProcessorEditor (MVDAWReaderAud
     rate25Button.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     rate30Button.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
     rate2997Button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    offsetSwitch.setConnectedEdges (juce::Button::ConnectedOnRight); // the offset tab continues it
 
     for (int i = 0; i < 4; ++i)
     {
