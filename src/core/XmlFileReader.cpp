@@ -115,6 +115,12 @@ XmlShape checkShape (const char* d, size_t size, int depthLimit)
 
     std::vector<std::pair<size_t, size_t>> open; // name start and length of each open element
 
+    // XML allows no control characters but tab and line ends; the framework's
+    // parser can loop forever on them.
+    for (size_t k = 0; k < size; ++k)
+        if ((unsigned char) d[k] < 0x20 && d[k] != '\t' && d[k] != '\r' && d[k] != '\n')
+            return XmlShape::malformed;
+
     if (startsWith (d, size, 0, "\xef\xbb\xbf"))
         i = 3;
     if (! skipMisc() || i >= size || d[i] != '<')

@@ -120,6 +120,7 @@ TEST (XmlFileReader, OnlyWellFormedTextReachesTheParser)
         { "unterminatedPi", "<?xml <a/>", S::malformed },
         { "doctype", "<!DOCTYPE a><a/>", S::malformed },
         { "nul", std::string ("<a>\0</a>", 8), S::malformed },
+        { "controlCharacters", "<n-><?\"?>\n\x1a<:\n e=\"2\"/><n->n-></n->\x02</n->\n\n", S::malformed },
         { "empty", "", S::malformed },
         { "tooDeep", nested (XmlFileReader::maximumDepth), S::tooDeep },
     };
