@@ -12,9 +12,10 @@ namespace
 {
 TopComponent& workspace()
 {
-    static std::unique_ptr<TopComponent> top = []
+    // Never destroyed, as the framework itself is never shut down here.
+    static TopComponent* top = []
     {
-        auto t = std::make_unique<TopComponent> (FuzzSupport::appFolders());
+        auto* t = new TopComponent (FuzzSupport::appFolders());
         t->setSize (1500, 800);
         return t;
     }();

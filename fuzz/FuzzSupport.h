@@ -20,7 +20,9 @@ inline void check (bool condition)
 // Sets up JUCE once and returns the fuzzer's own folder (removed at exit).
 inline const juce::File& setUp()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never torn down: libFuzzer ends the process with exit(), and the
+    // framework's shutdown then races the workspace's own statics.
+    [[maybe_unused]] static auto* juce = new juce::ScopedJuceInitialiser_GUI();
     // Never destroyed: the folder is removed at exit, after static destructors may have run.
     static const juce::File& folder = *[]
     {

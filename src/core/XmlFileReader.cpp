@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -17,51 +18,10 @@ XmlFileRead refusal (const juce::String& reason)
     return r;
 }
 
-// Index just past the first occurrence of `token` at or after `from`; `size` when absent.
-size_t skipPast (const char* d, size_t size, size_t from, const char* token)
-{
-    const auto length = std::strlen (token);
-    for (auto i = from; i + length <= size; ++i)
-        if (std::memcmp (d + i, token, length) == 0)
-            return i + length;
-    return size;
-}
-
 bool startsWith (const char* d, size_t size, size_t at, const char* token)
 {
     const auto length = std::strlen (token);
     return at + length <= size && std::memcmp (d + at, token, length) == 0;
-}
-
-// Index just past the '>' that ends a tag or declaration opened at `from`,
-// stepping over quoted values and, for a document type, its [ ] subset.
-size_t skipTag (const char* d, size_t size, size_t from, bool& selfClosing)
-{
-    int brackets = 0;
-    char quote = 0;
-    selfClosing = false;
-    for (auto i = from; i < size; ++i)
-    {
-        const auto c = d[i];
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[')
-            ++brackets;
-        else if (c == ']' && brackets > 0)
-            --brackets;
-        else if (c == '>' && brackets == 0)
-        {
-            selfClosing = i > from && d[i - 1] == '/';
-            return i + 1;
-        }
-    }
-    return size;
 }
 
 // The framework's parser reads an entity whose text starts with '<' as
@@ -103,41 +63,185 @@ public:
 
 namespace XmlFileReader
 {
-int nestingDepth (const char* d, size_t size, int limit)
+XmlShape checkShape (const char* d, size_t size, int depthLimit)
 {
-    int depth = 0, deepest = 0;
-    for (size_t i = 0; i < size && deepest <= limit;)
+    size_t i = 0;
+    const auto at = [&] (const char* token)
+    { return startsWith (d, size, i, token); };
+    const auto skipSpace = [&]
     {
-        if (d[i] != '<')
+        while (i < size && (d[i] == ' ' || d[i] == '\t' || d[i] == '\r' || d[i] == '\n'))
+            ++i;
+    };
+    const auto isNameStart = [] (char c)
+    { return std::isalpha ((unsigned char) c) || c == '_' || c == ':'; };
+    const auto isNameChar = [&] (char c)
+    { return isNameStart (c) || std::isdigit ((unsigned char) c) || c == '-' || c == '.'; };
+    // Steps past `close`; false (at the end) when it never comes.
+    const auto skipTo = [&] (const char* close)
+    {
+        const auto length = std::strlen (close);
+        for (auto k = i; k + length <= size; ++k)
+            if (std::memcmp (d + k, close, length) == 0)
+            {
+                i = k + length;
+                return true;
+            }
+        i = size;
+        return false;
+    };
+    // Comments and processing instructions, as they may stand outside the root.
+    const auto skipMisc = [&]
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (at ("<?"))
+            {
+                i += 2;
+                if (! skipTo ("?>"))
+                    return false;
+            }
+            else if (at ("<!--"))
+            {
+                i += 4;
+                if (! skipTo ("-->"))
+                    return false;
+            }
+            else
+                return true;
+        }
+    };
+
+    std::vector<std::pair<size_t, size_t>> open; // name start and length of each open element
+
+    // XML allows no control characters but tab and line ends; the framework's
+    // parser can loop forever on them.
+    for (size_t k = 0; k < size; ++k)
+        if ((unsigned char) d[k] < 0x20 && d[k] != '\t' && d[k] != '\r' && d[k] != '\n')
+            return XmlShape::malformed;
+
+    if (startsWith (d, size, 0, "\xef\xbb\xbf"))
+        i = 3;
+    if (! skipMisc() || i >= size || d[i] != '<')
+        return XmlShape::malformed;
+
+    for (;;)
+    {
+        if (i >= size)
+            return XmlShape::malformed;
+
+        if (at ("</"))
+        {
+            i += 2;
+            const auto nameStart = i;
+            while (i < size && isNameChar (d[i]))
+                ++i;
+            const auto length = i - nameStart;
+            skipSpace();
+            if (open.empty() || i >= size || d[i] != '>' || length != open.back().second || std::memcmp (d + nameStart, d + open.back().first, length) != 0)
+                return XmlShape::malformed;
+            ++i;
+            open.pop_back();
+            if (open.empty())
+                break;
+        }
+        else if (at ("<!--"))
+        {
+            i += 4;
+            if (! skipTo ("-->"))
+                return XmlShape::malformed;
+        }
+        else if (at ("<![CDATA["))
+        {
+            i += 9;
+            if (! skipTo ("]]>"))
+                return XmlShape::malformed;
+        }
+        else if (at ("<?"))
+        {
+            i += 2;
+            if (! skipTo ("?>"))
+                return XmlShape::malformed;
+        }
+        else if (d[i] == '<')
         {
             ++i;
-            continue;
-        }
+            const auto nameStart = i;
+            if (i >= size || ! isNameStart (d[i]))
+                return XmlShape::malformed;
+            while (i < size && isNameChar (d[i]))
+                ++i;
+            const auto nameLength = i - nameStart;
 
-        bool selfClosing = false;
-        if (startsWith (d, size, i, "<!--"))
-            i = skipPast (d, size, i + 4, "-->");
-        else if (startsWith (d, size, i, "<![CDATA["))
-            i = skipPast (d, size, i + 9, "]]>");
-        else if (startsWith (d, size, i, "<?"))
-            i = skipPast (d, size, i + 2, "?>");
-        else if (startsWith (d, size, i, "<!"))
-            i = skipTag (d, size, i + 2, selfClosing);
-        else if (startsWith (d, size, i, "</"))
+            bool empty = false;
+            for (;;)
+            {
+                const auto before = i;
+                skipSpace();
+                if (at ("/>"))
+                {
+                    i += 2;
+                    empty = true;
+                    break;
+                }
+                if (at (">"))
+                {
+                    ++i;
+                    break;
+                }
+                if (i == before || i >= size || ! isNameStart (d[i]))
+                    return XmlShape::malformed;
+                while (i < size && isNameChar (d[i]))
+                    ++i;
+                skipSpace();
+                if (i >= size || d[i] != '=')
+                    return XmlShape::malformed;
+                ++i;
+                skipSpace();
+                if (i >= size || (d[i] != '"' && d[i] != '\''))
+                    return XmlShape::malformed;
+                const auto quote = d[i++];
+                while (i < size && d[i] != quote && d[i] != '<' && d[i] != 0)
+                    ++i;
+                if (i >= size || d[i] != quote)
+                    return XmlShape::malformed;
+                ++i;
+            }
+
+            if (! empty)
+            {
+                open.emplace_back (nameStart, nameLength);
+                if ((int) open.size() > depthLimit)
+                    return XmlShape::tooDeep;
+            }
+            else if (open.empty())
+                break;
+        }
+        else if (d[i] == '&')
         {
-            depth = std::max (0, depth - 1);
-            i = skipTag (d, size, i + 2, selfClosing);
+            const auto start = ++i;
+            if (i < size && d[i] == '#')
+                ++i;
+            while (i < size && std::isalnum ((unsigned char) d[i]))
+                ++i;
+            if (i >= size || d[i] != ';' || i == start)
+                return XmlShape::malformed;
+            ++i;
+        }
+        else if (d[i] == 0 || open.empty())
+        {
+            return XmlShape::malformed;
         }
         else
         {
-            i = skipTag (d, size, i + 1, selfClosing);
-            if (! selfClosing)
-                deepest = std::max (deepest, ++depth);
-            else
-                deepest = std::max (deepest, depth + 1);
+            ++i;
         }
     }
-    return deepest;
+
+    if (! skipMisc())
+        return XmlShape::malformed;
+    return i == size ? XmlShape::wellFormed : XmlShape::malformed;
 }
 
 XmlFileRead parse (const char* data, size_t size)
@@ -148,14 +252,16 @@ XmlFileRead parse (const char* data, size_t size)
     if (declaresEntities (data, size))
         return refusal ("declares entities");
 
-    if (nestingDepth (data, size, maximumDepth) > maximumDepth)
+    const auto shape = checkShape (data, size, maximumDepth);
+    if (shape == XmlShape::tooDeep)
         return refusal ("nests elements more than " + juce::String (maximumDepth) + " deep");
 
     XmlFileRead r;
-    // The framework's parser walks text by UTF-8 sequence lengths: invalid
-    // bytes can send it past the end of a comment or a processing instruction
-    // and into an endless loop. Such a file is simply no document.
-    if (! juce::CharPointer_UTF8::isValidString (data, (int) size))
+    // The framework's parser loops forever on some malformed text (a '<'
+    // that opens no tag before a processing instruction) and walks text by
+    // UTF-8 sequence lengths, so invalid bytes can carry it past the end of a
+    // comment into the same loop. It only ever sees well-formed UTF-8.
+    if (shape == XmlShape::malformed || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
     {
         r.outcome = XmlFileRead::Outcome::unparsable;
         return r;

@@ -10,14 +10,16 @@
 // before the framework's recursive parser sees it, as are entity
 // declarations (which that parser expands into elements without bound). So
 // a FIFO, a device such as /dev/zero, a directory, a huge file or a deeply
-// nested one can neither block, exhaust memory nor overflow the stack.
+// nested one can neither block, exhaust memory nor overflow the stack. Text
+// that is not well-formed UTF-8 XML is no document and never reaches that
+// parser either: it loops forever on some malformed text.
 struct XmlFileRead
 {
     enum class Outcome
     {
         missing,    // nothing at that path: the caller falls back silently
         refused,    // not read at all; `reason` says why
-        unparsable, // read, but not XML
+        unparsable, // read, but not well-formed XML
         parsed
     };
 
@@ -39,7 +41,16 @@ XmlFileRead read (const juce::File& file);
 // with a fuzzer).
 XmlFileRead parse (const char* data, size_t size);
 
-// The element nesting of XML text, counted without building anything; stops
-// counting once past `limit`.
-int nestingDepth (const char* data, size_t size, int limit);
+enum class XmlShape
+{
+    wellFormed,
+    malformed,
+    tooDeep
+};
+
+// Whether the text is one well-formed element (with comments, processing
+// instructions, CDATA and character references where XML allows them),
+// checked without building anything and without recursion; stops once more
+// than `depthLimit` elements are open.
+XmlShape checkShape (const char* data, size_t size, int depthLimit);
 } // namespace XmlFileReader

@@ -88,3 +88,46 @@ TEST (XmlFileReader, InvalidUtf8IsNoDocumentAndNeverHangs)
     EXPECT_EQ ((int) r.outcome, (int) XmlFileRead::Outcome::unparsable);
     EXPECT_EQ (r.xml, nullptr);
 }
+
+// What the framework's parser must never see (some of it made it loop
+// forever), next to the forms real files take.
+TEST (XmlFileReader, OnlyWellFormedTextReachesTheParser)
+{
+    using S = XmlFileReader::XmlShape;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        S shape;
+    };
+    const Case cases[] = {
+        { "programsOwnForm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Config width=\"1286\">\r\n  <leftBlock Name=\"G &amp; 1\" Mode='1'/>\r\n</Config>\r\n", S::wellFormed },
+        { "commentsCdataReferences", "<!-- x --><a>t&#60;<![CDATA[<b>]]><?pi x?><!-- <c> --></a><!-- y -->", S::wellFormed },
+        { "emptyRoot", "<Config/>", S::wellFormed },
+        { "byteOrderMark", "\xef\xbb\xbf<a/>", S::wellFormed },
+        { "doubleOpen", "<<?"
+                        "?>mn>A\n111<?"
+                        "?>m1<H1<H1000)0",
+          S::malformed },
+        { "unclosed", "<a><b></b>", S::malformed },
+        { "mismatchedClose", "<a><b></a></b>", S::malformed },
+        { "textAfterRoot", "<a/>b", S::malformed },
+        { "twoRoots", "<a/><b/>", S::malformed },
+        { "unquotedAttribute", "<a b=c/>", S::malformed },
+        { "lessThanInAttribute", "<a b=\"<\"/>", S::malformed },
+        { "bareAmpersand", "<a>&</a>", S::malformed },
+        { "unterminatedComment", "<a><!-- </a>", S::malformed },
+        { "unterminatedPi", "<?xml <a/>", S::malformed },
+        { "doctype", "<!DOCTYPE a><a/>", S::malformed },
+        { "nul", std::string ("<a>\0</a>", 8), S::malformed },
+        { "controlCharacters", "<n-><?\"?>\n\x1a<:\n e=\"2\"/><n->n-></n->\x02</n->\n\n", S::malformed },
+        { "empty", "", S::malformed },
+        { "tooDeep", nested (XmlFileReader::maximumDepth), S::tooDeep },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ ((int) XmlFileReader::checkShape (c.text.data(), c.text.size(), XmlFileReader::maximumDepth), (int) c.shape);
+    }
+}
