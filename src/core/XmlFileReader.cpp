@@ -146,22 +146,17 @@ XmlShape checkShape (const char* d, size_t size, int depthLimit)
             if (open.empty())
                 break;
         }
-        else if (at ("<!--"))
+        else if (at ("<!--") || at ("<?"))
         {
-            i += 4;
-            if (! skipTo ("-->"))
-                return XmlShape::malformed;
+            // Inside an element the framework's parser skips these as white
+            // space and then rolls back before them to read text: it loops
+            // forever. The program writes neither there.
+            return XmlShape::malformed;
         }
         else if (at ("<![CDATA["))
         {
             i += 9;
             if (! skipTo ("]]>"))
-                return XmlShape::malformed;
-        }
-        else if (at ("<?"))
-        {
-            i += 2;
-            if (! skipTo ("?>"))
                 return XmlShape::malformed;
         }
         else if (d[i] == '<')

@@ -34,7 +34,7 @@ TEST (XmlFileReader, RefusesWhatIsNoRealFileAndReadsWhatIs)
     };
 
     const auto real = R"(<?xml version="1.0" encoding="UTF-8"?>
-<Config><leftBlock Name="Generator 1" Mode="1"/><sender Name="a/>b" ip='>'/><!-- <x><y><z> --><![CDATA[<p><q>]]></Config>)";
+<!-- <x><y><z> --><Config><leftBlock Name="Generator 1" Mode="1"/><sender Name="a/>b" ip='>'/><![CDATA[<p><q>]]></Config>)";
 
     struct Case
     {
@@ -102,7 +102,9 @@ TEST (XmlFileReader, OnlyWellFormedTextReachesTheParser)
     };
     const Case cases[] = {
         { "programsOwnForm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Config width=\"1286\">\r\n  <leftBlock Name=\"G &amp; 1\" Mode='1'/>\r\n</Config>\r\n", S::wellFormed },
-        { "commentsCdataReferences", "<!-- x --><a>t&#60;<![CDATA[<b>]]><?pi x?><!-- <c> --></a><!-- y -->", S::wellFormed },
+        { "commentsOutsideCdataReferencesInside", "<!-- x --><a>t&#60;<![CDATA[<b>]]></a><!-- y -->", S::wellFormed },
+        { "piThenTextInside", "<n><n>?2?>\r<?xm?>\n\t8rs\n2</n>2</n>", S::malformed },
+        { "commentInside", "<a><!-- x -->t</a>", S::malformed },
         { "emptyRoot", "<Config/>", S::wellFormed },
         { "byteOrderMark", "\xef\xbb\xbf<a/>", S::wellFormed },
         { "doubleOpen", "<<?"
