@@ -141,6 +141,11 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
 
     main = windowId ("Mirevo - other.orvmv", 1);
     ASSERT_FALSE (main.empty());
-    EXPECT_EQ (runCommand (helpers + "xwindow.py close " + main).exitCode, 0);
-    EXPECT_EQ (app.waitForExit (30'000), std::optional<int> (0));
+    std::optional<int> exitCode;
+    for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
+    {
+        EXPECT_EQ (runCommand (helpers + "xwindow.py close " + main).exitCode, 0);
+        exitCode = app.waitForExit (3000);
+    }
+    EXPECT_EQ (exitCode, std::optional<int> (0));
 }

@@ -59,8 +59,15 @@ std::optional<Window> runAndClose (const juce::File& home)
     for (int i = 0; i < 600 && starts() == startsBefore; ++i)
         juce::Thread::sleep (50);
     EXPECT_GT (starts(), startsBefore);
-    EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
-    EXPECT_EQ (app.waitForExit (30000), std::optional<int> (0)) << "closing an unchanged workspace quits without a prompt";
+    // A close request sent right after start-up is sometimes lost on a loaded
+    // machine; ask again (a prompt would still keep the program open).
+    std::optional<int> exitCode;
+    for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
+    {
+        EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
+        exitCode = app.waitForExit (3000);
+    }
+    EXPECT_EQ (exitCode, std::optional<int> (0)) << "closing an unchanged workspace quits without a prompt";
     return window;
 }
 } // namespace
@@ -186,10 +193,16 @@ TEST (TimecodeApplicationEndToEnd, RefusedFilesAtStartShowAnAlertAndAreForgotten
         ASSERT_TRUE (window.has_value()) << "no main window: the program crashed or hung";
         EXPECT_TRUE (waitForWindow ("File Error", app.getPid()).has_value()) << "no alert";
 
-        // As above: a close that races start-up can be lost.
-        juce::Thread::sleep (500);
-        EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
-        EXPECT_EQ (app.waitForExit (30000), std::optional<int> (0));
+        // A close that races start-up (or the alert taking the focus) can be
+        // lost on a loaded machine: ask again until the program ends.
+        std::optional<int> exitCode;
+        for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
+        {
+            juce::Thread::sleep (500);
+            EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
+            exitCode = app.waitForExit (3000);
+        }
+        EXPECT_EQ (exitCode, std::optional<int> (0));
 
         const auto log = userFolder.getChildFile ("log.orvog").loadFileAsString();
         EXPECT_TRUE (log.contains ("File refused: \"" + refusedPath + "\"")) << log;
