@@ -195,6 +195,23 @@ const char* workspace = R"xml(<?xml version="1.0" encoding="UTF-8"?>
   <routing input="DAW" output="Wire" r="100" g="100" b="100" priority="0"/>
 </Config>
 )xml";
+// A plug-in built with a sanitizer needs the sanitizer's runtime loaded
+// first, which the real hosts (Ardour, jalv) are not built with: in those
+// builds the hosts refuse the plug-in, so only the plain build can run these.
+bool pluginBuiltWithSanitizer (std::string& why)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    why = "the plug-in is built with a sanitizer; uninstrumented hosts cannot load it";
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    why = "the plug-in is built with a sanitizer; uninstrumented hosts cannot load it";
+    return true;
+#endif
+#endif
+    (void) why;
+    return false;
+}
 } // namespace
 
 class DawLinkArdourEndToEnd : public ::testing::TestWithParam<std::string>
@@ -204,6 +221,8 @@ class DawLinkArdourEndToEnd : public ::testing::TestWithParam<std::string>
 TEST_P (DawLinkArdourEndToEnd, MirevoFollowsPlayLocateAndStop)
 {
     std::string missing;
+    if (pluginBuiltWithSanitizer (missing))
+        GTEST_SKIP() << missing;
     if (! hasTools (missing))
         GTEST_SKIP() << missing;
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
@@ -316,6 +335,8 @@ INSTANTIATE_TEST_SUITE_P (Hosted, DawLinkArdourEndToEnd, ::testing::Values ("LV2
 TEST (DawLinkJalvEndToEnd, PositionRunsOnBetweenTransportChanges)
 {
     std::string missing;
+    if (pluginBuiltWithSanitizer (missing))
+        GTEST_SKIP() << missing;
     if (! hasTools (missing))
         GTEST_SKIP() << missing;
     NetworkNamespace ns;
