@@ -37,7 +37,7 @@ constexpr int maximumDepth = 64;
 
 XmlFileRead read (const juce::File& file);
 
-// The checks and the parse of text already in memory (the part `read` shares
+// The checks and the parse of text already in memory (what `read` shares
 // with a fuzzer).
 XmlFileRead parse (const char* data, size_t size);
 
