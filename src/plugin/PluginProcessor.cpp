@@ -93,12 +93,21 @@ void MVDAWReaderAudioProcessor::setRate (FrameRate rate) noexcept
 void MVDAWReaderAudioProcessor::setInstanceName (const juce::String& newName)
 {
     name = newName;
-    DawLinkDatagram::writeName (identification, newName.toStdString());
+    const auto text = newName.toStdString();
+    const juce::SpinLock::ScopedLockType hold (identificationLock);
+    DawLinkDatagram::writeName (identification, text);
+}
+
+DawLinkDatagram::IdentificationBuffer MVDAWReaderAudioProcessor::getIdentificationDatagram() const noexcept
+{
+    const juce::SpinLock::ScopedLockType hold (identificationLock);
+    return identification;
 }
 
 void MVDAWReaderAudioProcessor::announce() const noexcept
 {
-    sender.send (identification.data(), (int) identification.size());
+    const auto copy = getIdentificationDatagram();
+    sender.send (copy.data(), (int) copy.size());
 }
 
 //==============================================================================

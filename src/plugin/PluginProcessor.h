@@ -79,7 +79,7 @@ public:
     bool wasStateRestored() const noexcept { return stateRestored; }
 
     int getInstanceId() const noexcept { return DawLinkDatagram::instanceIdOf (idHigh, idLow); }
-    const DawLinkDatagram::IdentificationBuffer& getIdentificationDatagram() const noexcept { return identification; }
+    DawLinkDatagram::IdentificationBuffer getIdentificationDatagram() const noexcept;
 
     // Sends the identification datagram, as the timer does every second.
     void announce() const noexcept;
@@ -114,6 +114,9 @@ private:
     double nextBlockSeconds = 0.0;
 
     DawLinkSender sender;
+    // Hosts may restore the name on their own thread while the plug-in's
+    // message thread announces it: the buffer is only touched under this lock.
+    mutable juce::SpinLock identificationLock;
     DawLinkDatagram::IdentificationBuffer identification {};
     DawLinkDatagram::TimecodeBuffer timecode {};
     juce::Random random;

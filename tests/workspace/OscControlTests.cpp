@@ -10,6 +10,14 @@
 
 namespace
 {
+// A port the kernel just handed out and nobody holds: tests running side by
+// side never meet on it, as they could on a port derived from their pids.
+int freeUdpPort()
+{
+    juce::DatagramSocket probe (false);
+    return probe.bindToPort (0, "127.0.0.1") ? probe.getBoundPort() : -1;
+}
+
 // Generators driven over real OSC datagrams sent by liblo's oscsend.
 struct OscControlTest : WorkspaceFixture
 {
@@ -21,7 +29,8 @@ struct OscControlTest : WorkspaceFixture
         WorkspaceFixture::SetUp();
         generator = top->getBoard().addGenerator ("Generator 1")->getGenerator();
 
-        port = 20000 + (int) (::getpid() % 20000);
+        port = freeUdpPort();
+        ASSERT_GT (port, 0);
         top->getBoard().configureOsc (true, "127.0.0.1", port);
         ASSERT_EQ (top->getBoard().getOscBoundPort(), port);
     }
@@ -118,7 +127,9 @@ TEST_F (OscControlTest, SetTimeAndIgnoredForms)
 TEST_F (OscControlTest, ReconfiguringClosesTheOldSocket)
 {
     const auto oldPort = port;
-    const auto newPort = port + 1;
+    auto newPort = freeUdpPort();
+    while (newPort == oldPort)
+        newPort = freeUdpPort();
     top->getBoard().configureOsc (true, "127.0.0.1", newPort);
     ASSERT_EQ (top->getBoard().getOscBoundPort(), newPort);
 
