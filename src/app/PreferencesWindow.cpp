@@ -5,13 +5,14 @@ namespace
 const juce::Colour windowBackground { 0xff282828 };
 }
 
-PreferencesWindow::PreferencesWindow()
+PreferencesWindow::PreferencesWindow (TopComponent* owner, juce::AudioDeviceManager& devices, const juce::File& userFolder)
     : DocumentWindow ("Preferences", windowBackground, DocumentWindow::closeButton, false)
+    , preferences (owner, devices, userFolder)
 {
     setUsingNativeTitleBar (true);
     setAlwaysOnTop (true);
-    content.setSize (width, height);
-    setContentNonOwned (&content, true);
+    preferences.setSize (width, height);
+    setContentNonOwned (&preferences, true);
     addKeyListener (this);
 }
 
@@ -19,6 +20,12 @@ PreferencesWindow::~PreferencesWindow()
 {
     removeKeyListener (this);
     clearContentComponent();
+}
+
+void PreferencesWindow::visibilityChanged()
+{
+    DocumentWindow::visibilityChanged();
+    preferences.setWindowShowing (isVisible());
 }
 
 void PreferencesWindow::closeButtonPressed()

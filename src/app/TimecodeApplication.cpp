@@ -36,10 +36,14 @@ void TimecodeApplication::initialise (const juce::String& commandLine)
                                                             logSizeLimit));
     juce::Logger::setCurrentLogger (logger.get());
 
+    // The trigger events of "Ext" outputs go to the HTTP address from here on.
+    triggerDelivery = std::make_unique<HttpTriggerDelivery>();
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     mainWindow->setUsingNativeTitleBar (true);
 
     auto* top = new TopComponent (folders);
+    top->getPreferences().getTriggerSettings().setDelivery (triggerDelivery.get());
     mainWindow->setContentOwned (top, true);
     mainWindow->setMenuBar (top);
     mainWindow->setName (top->getTitle());
@@ -65,6 +69,7 @@ void TimecodeApplication::shutdown()
     if (mainWindow != nullptr)
         mainWindow->setMenuBar (nullptr);
     mainWindow = nullptr;
+    triggerDelivery = nullptr;
     juce::Logger::setCurrentLogger (nullptr);
 }
 

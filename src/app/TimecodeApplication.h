@@ -4,6 +4,7 @@
 
 #include "app/AppFolders.h"
 #include "app/InstanceChannel.h"
+#include "modules/HttpTriggerDelivery.h"
 
 class TopComponent;
 
@@ -45,4 +46,5 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<InstanceChannel> instanceChannel;
+    std::unique_ptr<HttpTriggerDelivery> triggerDelivery;
 };

@@ -18,8 +18,24 @@ constexpr float minimumFontHeight = 0.1f;
 constexpr float maximumFontHeight = 10000.0f;
 } // namespace
 
+IosLookAndFeel::ColourScheme IosLookAndFeel::applicationColourScheme()
+{
+    // The program's own greys for everything it does not colour itself
+    // (scrollbars, alerts, file choosers), instead of the framework's blue-grey.
+    return { 0xff282828,   // window background
+             0xff393939,   // widget background
+             0xff353535,   // menu background
+             0xff5a5a5a,   // outline
+             0xffffffff,   // default text
+             0xff787878,   // default fill: scrollbar thumbs, carets
+             0xff282828,   // highlighted text
+             0xffdcdcdc,   // highlighted fill
+             0xffdcdcdc }; // menu text
+}
+
 IosLookAndFeel::IosLookAndFeel (Host host)
-    : buttonCornerRadius (host == Host::plugIn ? static_cast<float> (cornerSize) : applicationButtonCornerRadius)
+    : LookAndFeel_V4 (host == Host::application ? applicationColourScheme() : getDarkColourScheme())
+    , buttonCornerRadius (host == Host::plugIn ? static_cast<float> (cornerSize) : applicationButtonCornerRadius)
 {
     using juce::Colour;
     setColour (juce::PopupMenu::backgroundColourId, Colour (popupBackground));

@@ -27,6 +27,9 @@ public:
 
     explicit IosLookAndFeel (Host host = Host::application);
 
+    // The application's colours for the framework's own components.
+    static ColourScheme applicationColourScheme();
+
     float getButtonCornerRadius() const noexcept { return buttonCornerRadius; }
 
     // The outline the button background fills: the button's whole area with

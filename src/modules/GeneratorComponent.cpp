@@ -109,6 +109,9 @@ GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::S
 
     fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
     fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+    // A generator added after the operator chose a colour mode shows it too.
+    if (board != nullptr && board->owner != nullptr)
+        fullScreenWindow->getFullScreen().setColourMode (board->owner->getFullScreenColorMode());
 
     captionGreyLevel = captionStartGrey;
     fadeMarker = markerIdle;

@@ -6,6 +6,39 @@ HttpTriggerSettings& HttpTriggerSettings::shared()
     return settings;
 }
 
+HttpTriggerSettings::Target HttpTriggerSettings::getTarget() const
+{
+    const juce::SpinLock::ScopedLockType l (lock);
+    return target;
+}
+
+void HttpTriggerSettings::setTarget (const Target& newTarget)
+{
+    const juce::SpinLock::ScopedLockType l (lock);
+    target = newTarget;
+}
+
+void HttpTriggerSettings::setAddress (const juce::String& address)
+{
+    auto t = getTarget();
+    t.address = address;
+    setTarget (t);
+}
+
+void HttpTriggerSettings::setIdentifier (const juce::String& identifier)
+{
+    auto t = getTarget();
+    t.identifier = identifier;
+    setTarget (t);
+}
+
+void HttpTriggerSettings::setIntervalId (int intervalId)
+{
+    auto t = getTarget();
+    t.intervalId = intervalId;
+    setTarget (t);
+}
+
 TriggerQueue::TriggerQueue()
     : events ((size_t) capacity)
 {
@@ -21,7 +54,10 @@ bool TriggerQueue::tryPush (TriggerEvent event)
 {
     std::unique_lock<std::mutex> l (lock, std::try_to_lock);
     if (! l.owns_lock())
+    {
+        busy.fetch_add (1);
         return false;
+    }
 
     if (count == (size_t) capacity)
     {

@@ -6,17 +6,40 @@
 #include <juce_core/juce_core.h>
 
 // The HTTP notifier's settings, one set for the whole program.
-struct HttpTriggerSettings
+class HttpTriggerSettings
 {
-    // Read by sender threads, written on the message thread.
+public:
+    static constexpr int noUpdateIntervalId = 12;
+
+    // Where and how often the events go.
+    struct Target
+    {
+        juce::String address { "http://127.0.0.1:8080" };
+        juce::String identifier;
+        int intervalId = 1;
+    };
+
+    // Read by sender threads and the delivery thread, written on the message thread.
     std::atomic<bool> enabled { false };
 
-    // Message thread only.
-    juce::String address { "http://127.0.0.1:8080" };
-    juce::String identifier;
-    int intervalId = 1;
+    // Any thread. The lock is held only to copy the few strings (a reference
+    // count each), so the message thread never waits for the delivery thread.
+    Target getTarget() const;
+    juce::String getAddress() const { return getTarget().address; }
+    juce::String getIdentifier() const { return getTarget().identifier; }
+    int getIntervalId() const { return getTarget().intervalId; }
+
+    // Message thread.
+    void setTarget (const Target&);
+    void setAddress (const juce::String&);
+    void setIdentifier (const juce::String&);
+    void setIntervalId (int);
 
     static HttpTriggerSettings& shared();
+
+private:
+    mutable juce::SpinLock lock;
+    Target target;
 };
 
 struct TriggerEvent
@@ -43,7 +66,7 @@ public:
 
     static TriggerQueue& shared();
 
-    // False when the lock was busy and the event was dropped.
+    // False when the lock was busy and the event was dropped (and counted).
     bool tryPush (TriggerEvent event);
 
     // Takes everything queued so far (the notifier's side).
@@ -51,6 +74,7 @@ public:
 
     int size();
     std::uint64_t droppedOldest() const noexcept { return dropped.load(); }
+    std::uint64_t droppedBusy() const noexcept { return busy.load(); }
 
 private:
     std::mutex lock;
@@ -58,6 +82,7 @@ private:
     size_t head = 0;
     size_t count = 0;
     std::atomic<std::uint64_t> dropped { 0 };
+    std::atomic<std::uint64_t> busy { 0 };
 };
 
 // "%02d:%02d:%02d.%03d" of the UTC time of day of a wall-clock instant.

@@ -1,5 +1,8 @@
 #include "BaseComponent.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "core/SocketOptions.h"
 #include "displays/Alert.h"
 #include "modules/GeneratorComponent.h"
@@ -178,6 +181,9 @@ void BaseComponent::renumber (SenderComponent& sender)
 //==============================================================================
 void BaseComponent::layoutCards()
 {
+    if (owner != nullptr)
+        owner->refreshModuleNameLists();
+
     inputAnchorX.clear();
     inputCentreY.clear();
     outputAnchorX.clear();
@@ -545,12 +551,30 @@ void BaseComponent::configureOsc (bool enabled, const juce::String& address, int
 
     oscInput.disconnect();
     oscSocket.reset();
+    oscError.clear();
 
     if (! enabled)
         return;
 
+    // A switch that shows "on" while nothing listens misleads the operator:
+    // a failed bind is logged and shown on the preferences page.
+    const auto where = (oscAddress.isEmpty() ? juce::String ("all addresses") : oscAddress) + " port " + juce::String (oscPort);
+    if (oscPort < 1 || oscPort > 65535)
+    {
+        oscError = "OSC cannot listen on " + where + ": not a port number";
+        juce::Logger::writeToLog (oscError);
+        return;
+    }
+
     oscSocket = std::make_unique<juce::DatagramSocket> (false);
-    oscSocket->bindToPort (oscPort, oscAddress);
+    if (! oscSocket->bindToPort (oscPort, oscAddress))
+    {
+        const auto reason = juce::String (std::strerror (errno));
+        oscSocket.reset();
+        oscError = "OSC cannot listen on " + where + ": " + reason;
+        juce::Logger::writeToLog (oscError);
+        return;
+    }
     oscInput.connectToSocket (*oscSocket);
 }
 

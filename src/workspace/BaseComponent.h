@@ -68,6 +68,8 @@ public:
     // What configureOsc was last given: the one copy of the workspace's OSC settings.
     OscDocumentSettings getOscSettings() const { return { oscAddress, oscPort, oscEnabled }; }
     int getOscBoundPort() const;
+    // Why the last configureOsc that switched OSC on left nothing listening; empty when it listens.
+    const juce::String& getOscError() const noexcept { return oscError; }
     OscInput& getOscInput() noexcept { return oscInput; }
 
     TopComponent* owner = nullptr;
@@ -111,6 +113,7 @@ private:
     int oscPort = 9001;
     bool discardFirstBatch = true;
     std::unique_ptr<juce::DatagramSocket> oscSocket;
+    juce::String oscError;
     OscInput oscInput;
     std::unique_ptr<juce::DatagramSocket> dawLinkSocket;
     juce::String dawLinkAddress { "127.0.0.1" };

@@ -3,6 +3,13 @@
 #include "core/AtomicFileWriter.h"
 #include "displays/Alert.h"
 
+namespace
+{
+// On Linux the native chooser is whatever helper program happens to be
+// installed (or none); the framework's own browser always wears the program's look.
+constexpr bool nativeChooser = ! JUCE_LINUX;
+} // namespace
+
 DocumentUi DocumentUi::standard (const juce::File& folder, juce::Component* parent)
 {
     DocumentUi ui;
@@ -13,7 +20,8 @@ DocumentUi DocumentUi::standard (const juce::File& folder, juce::Component* pare
     {
         *chooser = std::make_unique<juce::FileChooser> ("Select a configuration file",
                                                         juce::File (folder.getFullPathName() + "/"),
-                                                        "*.orvmv");
+                                                        "*.orvmv",
+                                                        nativeChooser);
         const auto flags = forSaving ? juce::FileBrowserComponent::saveMode
                                      : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
         (*chooser)->launchAsync (flags, [done] (const juce::FileChooser& fc)

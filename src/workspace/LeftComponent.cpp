@@ -91,5 +91,7 @@ FullScreenWindow* LeftComponent::getFullScreenWindow() const
         return &generator->getFullScreenWindow();
     if (receiver != nullptr)
         return &receiver->getFullScreenWindow();
+    if (dawLinkReader != nullptr)
+        return &dawLinkReader->getFullScreenWindow();
     return nullptr;
 }

@@ -102,6 +102,9 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     sidebarToggle.addListener (this);
     initializeFolders();
 
+    preferencesWindow = std::make_unique<PreferencesWindow> (this, audioDeviceManager, folders.userFolder);
+    preferencesWindow->getPreferences().setBoard (&board);
+
     boardViewport.setViewedComponent (&board, false);
     routingViewport.setViewedComponent (&routingsComponent, false);
     routingViewport.setScrollBarsShown (true, false);
@@ -124,7 +127,6 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     };
 
     logWindow = std::make_unique<LogWindow> (logComponent);
-    preferencesWindow = std::make_unique<PreferencesWindow>();
     documentUi = DocumentUi::standard (folders.userFolder, this);
 
     // Commands reach the workspace whichever of the program's windows has the focus.
@@ -187,6 +189,7 @@ void TopComponent::readSettings()
 
     lastFile = settings->lastFile;
     setFullScreenColorMode (settings->fullScreenColorMode);
+    getPreferences().getLayoutSettings().showColourMode (settings->fullScreenColorMode);
     setSize (settings->width, settings->height);
     title = titleFor (lastFile);
 }
@@ -336,9 +339,16 @@ void TopComponent::timerCallback()
 void TopComponent::toggleLogWindow()
 {
     if (logWindow->isVisible())
+    {
         logWindow->setVisible (false);
-    else
-        logWindow->show();
+        return;
+    }
+
+    // The first time over the workspace's middle, not at the screen's corner
+    // over the add bar; after that where the operator put it.
+    if (! logWindow->isOnDesktop())
+        logWindow->setCentrePosition (getScreenBounds().getCentre());
+    logWindow->show();
 }
 
 //==============================================================================
@@ -512,19 +522,22 @@ juce::String TopComponent::serialiseWorkspace() const
     // The live settings the senders read are the ones saved: there is no copy.
     const auto& http = HttpTriggerSettings::shared();
     HttpDocumentSettings savedHttp;
-    savedHttp.address = http.address;
-    savedHttp.identifier = http.identifier;
+    const auto target = http.getTarget();
+    savedHttp.address = target.address;
+    savedHttp.identifier = target.identifier;
     savedHttp.enabled = http.enabled.load();
-    savedHttp.intervalId = http.intervalId;
+    savedHttp.intervalId = target.intervalId;
     WorkspaceDocument::writeHttp (root, savedHttp);
 
     GeneralDocumentSettings general;
     general.sidebar = sidebarVisible;
-    general.log = logApplicationEvents;
-    general.fullScreenBootPrimary = fullScreenBootPrimary;
-    general.bootComponentPrimary = bootComponentPrimary;
-    general.fullScreenBootSecondary = fullScreenBootSecondary;
-    general.bootComponentSecondary = bootComponentSecondary;
+    // The boot settings are saved as the operator left them on the preferences page.
+    const auto boot = preferencesWindow->getPreferences().getLayoutSettings().getBootSelection();
+    general.log = preferencesWindow->getPreferences().getTriggerSettings().isLogging();
+    general.fullScreenBootPrimary = boot.primaryOn;
+    general.bootComponentPrimary = boot.primaryName;
+    general.fullScreenBootSecondary = boot.secondaryOn;
+    general.bootComponentSecondary = boot.secondaryName;
     WorkspaceDocument::writeGeneral (root, general);
 
     return WorkspaceDocument::toText (root);
@@ -724,6 +737,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
     }
     loadedDocument = std::move (read.xml);
     int modulesLeftOut = 0;
+    bool logSwitch = true;
 
     if (loadedDocument != nullptr && loadedDocument->hasTagName ("Config"))
     {
@@ -776,15 +790,15 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             {
                 const auto osc = WorkspaceDocument::readOsc (*child);
                 board.configureOsc (osc.enabled, osc.ip, osc.port);
+                getPreferences().getTriggerSettings().showSettings();
             }
             else if (child->hasTagName ("http"))
             {
                 const auto loaded = WorkspaceDocument::readHttp (*child);
                 auto& http = HttpTriggerSettings::shared();
-                http.address = loaded.address;
-                http.identifier = loaded.identifier;
-                http.intervalId = loaded.intervalId;
+                http.setTarget ({ loaded.address, loaded.identifier, loaded.intervalId });
                 http.enabled = loaded.enabled;
+                getPreferences().getTriggerSettings().showSettings();
             }
             else if (child->hasTagName ("general"))
             {
@@ -794,14 +808,14 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
                 bootComponentPrimary = general.bootComponentPrimary;
                 fullScreenBootSecondary = general.fullScreenBootSecondary;
                 bootComponentSecondary = general.bootComponentSecondary;
-                logApplicationEvents = general.log;
+                logSwitch = general.log;
             }
         }
+        refreshBootComponentChoices();
     }
-    else
-    {
-        logApplicationEvents = true;
-    }
+
+    // The document's switch only shows: the log itself changes when the operator turns it.
+    getPreferences().getTriggerSettings().setLogging (logSwitch, true);
 
     if (modulesLeftOut > 0)
     {
@@ -902,6 +916,41 @@ void TopComponent::loadRouting (const juce::XmlElement& e)
     routing->setBounds (0, Routing::rowPitch * (routingsComponent.routings.size() - 1), Routing::rowWidth, Routing::rowHeight);
     layoutRoutingList();
     routing->deleteButton.addListener (&board);
+}
+
+Preferences& TopComponent::getPreferences() noexcept
+{
+    return preferencesWindow->getPreferences();
+}
+
+juce::StringArray TopComponent::moduleNames() const
+{
+    juce::StringArray names;
+    for (auto* card : board.inputCards)
+        names.add (card->getInputName());
+    for (auto* sender : board.outputs)
+        names.add (sender->name);
+    return names;
+}
+
+void TopComponent::refreshBootComponentChoices()
+{
+    if (preferencesWindow == nullptr)
+        return;
+
+    bootChoiceNames = moduleNames();
+    getPreferences().getLayoutSettings().refreshBootComponentChoices (bootChoiceNames,
+                                                                      fullScreenBootPrimary, bootComponentPrimary,
+                                                                      fullScreenBootSecondary, bootComponentSecondary);
+}
+
+void TopComponent::refreshModuleNameLists()
+{
+    // Every layout of the board comes here, a window resize too: only a change
+    // of the modules refills the lists, so a resize keeps the operator's choices.
+    // Before the preferences exist and while the workspace is taken down there is nothing to fill.
+    if (preferencesWindow != nullptr && moduleNames() != bootChoiceNames)
+        refreshBootComponentChoices();
 }
 
 void TopComponent::setFullScreenColorMode (int mode)

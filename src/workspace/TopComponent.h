@@ -86,6 +86,12 @@ public:
 
     DocumentUi& getDocumentUi() noexcept { return documentUi; }
     PreferencesWindow& getPreferencesWindow() noexcept { return *preferencesWindow; }
+    Preferences& getPreferences() noexcept;
+    // Refills the boot choices of the layout settings from the modules and the
+    // boot settings of the last loaded document.
+    void refreshBootComponentChoices();
+    // The board laid itself out: refills the name lists when the modules changed.
+    void refreshModuleNameLists();
     void togglePreferencesWindow();
     // Opens the full-screen views the document names for start-up.
     void openBootFullScreens();
@@ -142,6 +148,7 @@ public:
 
 private:
     void readSettings();
+    juce::StringArray moduleNames() const;
     // Logs the refusal and shows it in the "File Error" alert.
     void reportRefusedFile (const juce::File& file, const juce::String& reason) const;
     void loadDawLinkReader (const juce::XmlElement&);
@@ -170,7 +177,7 @@ private:
 
     int fullScreenColorMode = 0;
 
-    bool logApplicationEvents = true;
+    juce::StringArray bootChoiceNames;
 
     juce::ApplicationCommandManager commandManager;
     DocumentUi documentUi;

@@ -298,7 +298,7 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
     top.loadFile (file);
     auto& http = HttpTriggerSettings::shared();
     EXPECT_TRUE (http.enabled.load()) << "the document switches the live setting the senders read";
-    EXPECT_EQ (http.identifier, "cue1");
+    EXPECT_EQ (http.getIdentifier(), "cue1");
     EXPECT_EQ (top.getBoard().getOscSettings().port, 9123);
 
     auto& queue = TriggerQueue::shared();
@@ -314,9 +314,7 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
     EXPECT_TRUE (saved.contains ("<osc ip=\"127.0.0.1\" port=\"9123\" enabled=\"0\"/>")) << saved;
 
     http.enabled = false;
-    http.identifier = {};
-    http.address = "http://127.0.0.1:8080";
-    http.intervalId = 1;
+    http.setTarget ({});
 }
 
 // Far more modules than a workspace takes: the document loads up to the bound

@@ -1,0 +1,105 @@
+#include "AudioSetup.h"
+
+#include "core/AtomicFileWriter.h"
+
+namespace
+{
+const juce::Colour pageColour { 0xff282828 };
+const juce::Colour controlColour { 0xff393939 };
+const juce::Colour listColour { 0xff282828 };
+const juce::Colour highlightedItemColour { 0xff464646 };
+} // namespace
+
+AudioSetup::AudioSetup (juce::AudioDeviceManager& deviceManager, const juce::File& file)
+    : devices (deviceManager)
+    , configurationFile (file)
+{
+    installTextMappings();
+
+    lookAndFeel.setColour (juce::ComboBox::backgroundColourId, controlColour);
+    lookAndFeel.setColour (juce::ListBox::backgroundColourId, listColour);
+    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, controlColour);
+    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, highlightedItemColour);
+    lookAndFeel.setColour (juce::TextButton::buttonColourId, controlColour);
+    lookAndFeel.setColour (juce::TextButton::buttonOnColourId, controlColour);
+    setLookAndFeel (&lookAndFeel);
+
+    viewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (viewport);
+
+    // What is on disk already needs no second write.
+    if (auto state = devices.createStateXml())
+        lastWritten = state->toString();
+    devices.addChangeListener (this);
+}
+
+AudioSetup::~AudioSetup()
+{
+    devices.removeChangeListener (this);
+    viewport.setViewedComponent (nullptr, false);
+    selector.reset();
+    setLookAndFeel (nullptr);
+}
+
+void AudioSetup::installTextMappings()
+{
+    // Only the framework's selector asks for "none"; other texts stay as they are.
+    if (juce::LocalisedStrings::getCurrentMappings() == nullptr)
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("\"none\" = \"None\"\n", false));
+}
+
+void AudioSetup::paint (juce::Graphics& g)
+{
+    g.fillAll (pageColour);
+}
+
+void AudioSetup::resized()
+{
+    viewport.setBounds (getLocalBounds());
+    if (selector != nullptr)
+        selector->setSize (viewport.getMaximumVisibleWidth(), juce::jmax (getHeight(), 400)); // it then fits its height to its rows
+}
+
+void AudioSetup::setActive (bool active)
+{
+    if (active == (selector != nullptr))
+        return;
+
+    if (! active)
+    {
+        viewport.setViewedComponent (nullptr, false);
+        selector.reset();
+        return;
+    }
+
+    selector = std::make_unique<juce::AudioDeviceSelectorComponent> (devices,
+                                                                     0, maximumChannels, 0, maximumChannels,
+                                                                     true, true, false, false);
+    selector->setItemHeight (itemHeight);
+    viewport.setViewedComponent (selector.get(), false);
+    resized();
+}
+
+void AudioSetup::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    writeConfiguration();
+}
+
+void AudioSetup::writeConfiguration()
+{
+    // Only a setup chosen explicitly is kept; without one the default device opens next time.
+    auto state = devices.createStateXml();
+    if (state == nullptr)
+        return;
+
+    const auto text = state->toString();
+    if (text == lastWritten)
+        return;
+
+    if (const auto written = writeFileAtomically (configurationFile, text); written.failed())
+    {
+        juce::Logger::writeToLog ("The audio configuration was not written: " + written.getErrorMessage());
+        return;
+    }
+    lastWritten = text;
+}

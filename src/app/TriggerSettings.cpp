@@ -1,0 +1,298 @@
+#include "TriggerSettings.h"
+
+#include "core/HttpPost.h"
+#include "modules/HttpTriggerDelivery.h"
+#include "modules/TriggerQueue.h"
+#include "workspace/BaseComponent.h"
+
+namespace
+{
+const juce::Colour pageColour { 0xff2d2d2d };
+const juce::Colour frameColour { 0xff464646 };
+const juce::Colour captionColour { 0xff787878 };
+const juce::Colour fieldColour { 0xff393939 };
+const juce::Colour errorColour { 0xffff7b6b };
+constexpr float captionHeight = 10.0f;
+constexpr float frameCorner = 8.0f;
+
+const char* const intervalTexts[] = { "1 second", "2 seconds", "5 seconds", "10 seconds", "30 seconds", "1 minute",
+                                      "2 minutes", "5 minutes", "10 minutes", "30 minutes", "1 hour", "No update" };
+
+struct Caption
+{
+    const char* text;
+    int x, y;
+};
+const Caption captions[] = {
+    { "Enable OSC Control", 25, 26 }, { "IP Address", 127, 26 }, { "Port", 364, 26 }, { "Enable HTTP POST", 25, 121 }, { "Address", 127, 121 }, { "Update Interval", 364, 121 }, { "Identifier", 25, 176 }
+};
+} // namespace
+
+TriggerSettings::TriggerSettings (const juce::File& folder)
+    : logFolder (folder)
+{
+    for (auto* toggle : { &oscToggle, &httpToggle, &logToggle })
+    {
+        toggle->addListener (this);
+        addAndMakeVisible (toggle);
+    }
+
+    for (auto* field : { &oscPortField, &httpAddressField, &identifierField })
+    {
+        field->setEditable (true, true, false);
+        field->setColour (juce::Label::backgroundColourId, fieldColour);
+        field->setJustificationType (juce::Justification::centred);
+        field->addListener (this);
+        addAndMakeVisible (field);
+    }
+
+    for (int i = 0; i < (int) std::size (intervalTexts); ++i)
+        intervalChoice.addItem (intervalTexts[i], i + 1);
+    intervalChoice.onChange = [this]
+    {
+        if (intervalChoice.getSelectedId() != 0)
+            HttpTriggerSettings::shared().setIntervalId (intervalChoice.getSelectedId());
+    };
+    addAndMakeVisible (intervalChoice);
+
+    oscAddressChoice.onChange = [this]
+    {
+        if (board != nullptr && chosenOscAddress() != board->getOscSettings().ip)
+            applyOscSettings();
+    };
+    addAndMakeVisible (oscAddressChoice);
+
+    for (auto* status : { &oscStatus, &httpStatus })
+    {
+        status->setFont (juce::Font (12.0f));
+        status->setJustificationType (juce::Justification::topLeft);
+        status->setColour (juce::Label::textColourId, captionColour);
+        addAndMakeVisible (status);
+    }
+
+    logToggle.setToggleState (logFlag, juce::dontSendNotification);
+    showSettings();
+}
+
+TriggerSettings::~TriggerSettings()
+{
+    stopTimer();
+    for (auto* toggle : { &oscToggle, &httpToggle, &logToggle })
+        toggle->removeListener (this);
+    for (auto* field : { &oscPortField, &httpAddressField, &identifierField })
+        field->removeListener (this);
+
+    // The process's logger must never point at a logger that is gone.
+    if (logger != nullptr && juce::Logger::getCurrentLogger() == logger.get())
+        juce::Logger::setCurrentLogger (nullptr);
+}
+
+void TriggerSettings::paint (juce::Graphics& g)
+{
+    g.fillAll (pageColour);
+
+    g.setColour (frameColour);
+    g.drawRoundedRectangle (15.5f, 20.5f, 469.0f, 80.0f, frameCorner, 1.0f);
+    g.drawRoundedRectangle (15.5f, 115.5f, 469.0f, 120.0f, frameCorner, 1.0f);
+
+    g.setColour (captionColour);
+    g.setFont (captionHeight);
+    for (const auto& c : captions)
+        g.drawText (c.text, c.x, c.y, 200, 12, juce::Justification::centredLeft, false);
+}
+
+void TriggerSettings::resized()
+{
+    oscToggle.setBounds (25, 40, 100, 35);
+    oscAddressChoice.setBounds (127, 40, 235, 35);
+    oscPortField.setBounds (364, 40, 110, 35);
+    oscStatus.setBounds (25, 78, 449, 20);
+    httpToggle.setBounds (25, 135, 100, 35);
+    httpAddressField.setBounds (127, 135, 235, 35);
+    intervalChoice.setBounds (364, 135, 110, 35);
+    identifierField.setBounds (25, 190, 449, 35);
+    httpStatus.setBounds (25, 240, 449, 56);
+    logToggle.setBounds (25, 300, 170, 35);
+}
+
+void TriggerSettings::setBoard (BaseComponent* boardToUse)
+{
+    board = boardToUse;
+    showSettings();
+}
+
+void TriggerSettings::setDelivery (HttpTriggerDelivery* deliveryToShow)
+{
+    delivery = deliveryToShow;
+    refreshDeliveryStatus();
+}
+
+void TriggerSettings::fillAddressChoice (const juce::String& selectedAddress)
+{
+    oscAddressChoice.clear (juce::dontSendNotification);
+    // An empty address binds every local address, as a document's empty "ip" does.
+    oscAddressChoice.addItem (allAddressesText, 1);
+
+    juce::StringArray addresses;
+    for (const auto& a : juce::IPAddress::getAllAddresses (false))
+        addresses.addIfNotAlreadyThere (a.toString());
+    // A document may name an address this machine does not have: it is shown,
+    // and the page says that nothing listens there.
+    if (selectedAddress.isNotEmpty())
+        addresses.addIfNotAlreadyThere (selectedAddress);
+
+    for (int i = 0; i < addresses.size(); ++i)
+        oscAddressChoice.addItem (addresses[i], i + 2);
+
+    const auto index = selectedAddress.isEmpty() ? 0 : addresses.indexOf (selectedAddress) + 1;
+    oscAddressChoice.setSelectedItemIndex (index, juce::dontSendNotification);
+}
+
+juce::String TriggerSettings::chosenOscAddress() const
+{
+    return oscAddressChoice.getSelectedId() == 1 ? juce::String() : oscAddressChoice.getText();
+}
+
+void TriggerSettings::showSettings()
+{
+    if (board != nullptr)
+    {
+        const auto osc = board->getOscSettings();
+        oscToggle.setToggleState (osc.enabled, juce::dontSendNotification);
+        fillAddressChoice (osc.ip);
+        oscPortField.setText (juce::String (osc.port), juce::dontSendNotification);
+    }
+    showOscStatus();
+
+    const auto& http = HttpTriggerSettings::shared();
+    const auto target = http.getTarget();
+    httpToggle.setToggleState (http.enabled.load(), juce::dontSendNotification);
+    httpAddressField.setText (target.address, juce::dontSendNotification);
+    intervalChoice.setSelectedId (target.intervalId, juce::dontSendNotification);
+    identifierField.setText (target.identifier, juce::dontSendNotification);
+}
+
+void TriggerSettings::applyOscSettings()
+{
+    if (board == nullptr)
+        return;
+
+    board->configureOsc (oscToggle.getToggleState(), chosenOscAddress(), board->getOscSettings().port);
+    showOscStatus();
+}
+
+void TriggerSettings::showOscStatus()
+{
+    if (board == nullptr || ! board->getOscSettings().enabled)
+    {
+        oscStatus.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    const auto error = board->getOscError();
+    oscStatus.setColour (juce::Label::textColourId, error.isNotEmpty() ? errorColour : captionColour);
+    oscStatus.setText (error.isNotEmpty() ? error : "Listening on port " + juce::String (board->getOscBoundPort()), juce::dontSendNotification);
+}
+
+void TriggerSettings::labelTextChanged (juce::Label* label)
+{
+    auto& http = HttpTriggerSettings::shared();
+
+    if (label == &oscPortField)
+    {
+        const auto previous = board != nullptr ? board->getOscSettings().port : 9001;
+        const auto port = oscPortField.getText().trim().getIntValue();
+        if (port < minimumPort || port > maximumPort || board == nullptr)
+        {
+            oscPortField.setText (juce::String (previous), juce::dontSendNotification);
+            return;
+        }
+        oscPortField.setText (juce::String (port), juce::dontSendNotification);
+        board->configureOsc (oscToggle.getToggleState(), chosenOscAddress(), port);
+        showOscStatus();
+    }
+    else if (label == &httpAddressField)
+    {
+        const auto address = httpAddressField.getText().trim();
+        if (! HttpPost::isValidAddress (address))
+        {
+            httpAddressField.setText (http.getAddress(), juce::dontSendNotification);
+            return;
+        }
+        httpAddressField.setText (address, juce::dontSendNotification);
+        http.setAddress (address);
+    }
+    else if (label == &identifierField)
+    {
+        const auto identifier = filterIdentifier (identifierField.getText());
+        identifierField.setText (identifier, juce::dontSendNotification);
+        http.setIdentifier (identifier);
+    }
+}
+
+void TriggerSettings::editorShown (juce::Label*, juce::TextEditor& editor)
+{
+    editor.setJustification (juce::Justification::centredLeft);
+}
+
+void TriggerSettings::buttonClicked (juce::Button* button)
+{
+    if (button == &oscToggle)
+        applyOscSettings();
+    else if (button == &httpToggle)
+        HttpTriggerSettings::shared().enabled = httpToggle.getToggleState();
+    else if (button == &logToggle)
+        setLogging (logToggle.getToggleState(), false);
+}
+
+void TriggerSettings::setLogging (bool on, bool toggleOnly)
+{
+    logFlag = on;
+    logToggle.setToggleState (on, juce::dontSendNotification);
+    if (toggleOnly)
+        return;
+
+    if (on)
+    {
+        // An absolute sub-folder makes the framework's default logger write into the user folder.
+        logger.reset (juce::FileLogger::createDefaultAppLogger (logFolder.getFullPathName() + "/", "log.orvog",
+                                                                "ORVIX Mirevo", logSizeLimit));
+        juce::Logger::setCurrentLogger (logger.get());
+        return;
+    }
+
+    juce::Logger::setCurrentLogger (nullptr);
+    logger.reset();
+}
+
+juce::String TriggerSettings::filterIdentifier (const juce::String& text)
+{
+    return text.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-");
+}
+
+void TriggerSettings::setActive (bool active)
+{
+    if (active && delivery != nullptr)
+    {
+        refreshDeliveryStatus();
+        startTimer (statusPeriodMs);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+void TriggerSettings::refreshDeliveryStatus()
+{
+    if (delivery == nullptr)
+    {
+        httpStatus.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    const auto s = delivery->getStatus();
+    const auto text = "Last delivered: " + (s.lastSuccess.isEmpty() ? juce::String ("never") : s.lastSuccess + " (" + juce::String (s.lastSuccessEvents) + " events)") + "\nLast error: " + (s.lastError.isEmpty() ? juce::String ("none") : s.lastError) + "\nEvents dropped: " + juce::String ((juce::int64) s.dropped) + "    Waiting: " + juce::String (s.waiting);
+    if (httpStatus.getText() != text)
+        httpStatus.setText (text, juce::dontSendNotification);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class BaseComponent;
+class HttpTriggerDelivery;
+
+// The "External" page: OSC control of the generators (on the board), the
+// HTTP trigger settings (shared by the whole program), the delivery's state,
+// and the switch of the diagnostic log.
+class TriggerSettings : public juce::Component,
+                        public juce::Label::Listener,
+                        public juce::Button::Listener,
+                        private juce::Timer
+{
+public:
+    static constexpr int minimumPort = 1;
+    static constexpr int maximumPort = 9999;
+    static constexpr int statusPeriodMs = 500;
+    static constexpr juce::int64 logSizeLimit = 128 * 1024;
+    inline static const juce::String allAddressesText { "All addresses" };
+
+    // `logFolder` is where "log.orvog" is written when the log is switched on.
+    explicit TriggerSettings (const juce::File& logFolder);
+    ~TriggerSettings() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void labelTextChanged (juce::Label*) override;
+    void editorShown (juce::Label*, juce::TextEditor&) override;
+    void buttonClicked (juce::Button*) override;
+
+    void setBoard (BaseComponent* board);
+    // The program's delivery, whose state the page shows; none in tests that do not deliver.
+    void setDelivery (HttpTriggerDelivery* delivery);
+
+    // Hands the OSC toggle, the chosen address and the port to the board and shows the outcome.
+    void applyOscSettings();
+
+    // With `toggleOnly` only the toggle follows (a document load); otherwise
+    // the diagnostic log is switched on or off.
+    void setLogging (bool on, bool toggleOnly);
+    bool isLogging() const noexcept { return logFlag; }
+
+    // Shows what the board and the shared HTTP settings hold (after a document load).
+    void showSettings();
+
+    // Only letters, digits, "_" and "-" survive, in their order.
+    static juce::String filterIdentifier (const juce::String& text);
+
+    juce::ToggleButton oscToggle { "OSC" };
+    juce::ComboBox oscAddressChoice;
+    juce::Label oscPortField;
+    juce::ToggleButton httpToggle { "HTTP POST" };
+    juce::Label httpAddressField;
+    juce::ComboBox intervalChoice;
+    juce::Label identifierField;
+    juce::ToggleButton logToggle { "Log application events" };
+
+    // Why OSC does not listen, or where it does.
+    juce::Label oscStatus;
+    // The delivery: last success, last error, events dropped.
+    juce::Label httpStatus;
+
+    void refreshDeliveryStatus();
+    // The delivery's state is read only while the page is on screen.
+    void setActive (bool active);
+
+private:
+    void timerCallback() override { refreshDeliveryStatus(); }
+    void fillAddressChoice (const juce::String& selectedAddress);
+    juce::String chosenOscAddress() const;
+    void showOscStatus();
+
+    BaseComponent* board = nullptr;
+    HttpTriggerDelivery* delivery = nullptr;
+    juce::File logFolder;
+    bool logFlag = true;
+    std::unique_ptr<juce::FileLogger> logger;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TriggerSettings)
+};
