@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "codecs/ltc/LtcReceiver.h"
@@ -63,7 +64,9 @@ void startSender (LtcSender& sender, FakeAudioDevice& device, FrameRate rate)
     sender.running = true;
 }
 
-// Ten seconds from a fresh encoder, in device blocks; also returns the audio.
+// Ten seconds in device blocks, after a second that is not counted (a
+// device's callback runs warm: its buffers are in memory and in the cache);
+// also returns the audio of the ten seconds.
 double mirevoEncode (const Job& job, std::vector<float>* audio)
 {
     FakeAudioDevice device ("Measure", job.sampleRate);
@@ -73,6 +76,10 @@ double mirevoEncode (const Job& job, std::vector<float>* audio)
     const int total = totalSamples (job);
     std::vector<float> left ((size_t) job.blockSize), right ((size_t) job.blockSize);
     float* outputs[] = { left.data(), right.data() };
+
+    for (int done = 0; done < (int) job.sampleRate; done += job.blockSize)
+        sender.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, job.blockSize, {});
+    sender.handlePostedFrames();
 
     if (audio != nullptr)
         audio->clear();
@@ -99,7 +106,8 @@ double mirevoEncode (const Job& job, std::vector<float>* audio)
 }
 
 // libltc renders whole frames; they are handed out in the same blocks, as
-// floats at the same level, which is what a device callback built on it would do.
+// floats at the same level, which is what a device callback built on it would
+// do. The same second first, not counted.
 double libltcEncode (const Job& job)
 {
     std::unique_ptr<LTCEncoder, decltype (&ltc_encoder_free)> encoder (
@@ -112,11 +120,14 @@ double libltcEncode (const Job& job)
     pending.reserve ((size_t) (job.sampleRate / 20.0) + (size_t) job.blockSize);
     size_t head = 0;
     std::vector<float> left ((size_t) job.blockSize), right ((size_t) job.blockSize);
+    const int warm = (int) job.sampleRate / job.blockSize * job.blockSize;
+    double begin = threadCpuMs();
 
-    const double begin = threadCpuMs();
-
-    for (int done = 0; done < total; done += job.blockSize)
+    for (int done = -warm; done < total; done += job.blockSize)
     {
+        if (done == 0)
+            begin = threadCpuMs();
+
         if (pending.size() - head < (size_t) job.blockSize)
         {
             // What is left moves to the front once a frame, not once a block.
@@ -210,10 +221,15 @@ double libltcDecode (const Job& job, const std::vector<float>& audio, std::vecto
     return threadCpuMs() - begin;
 }
 
-// Every frame after the first (which libltc loses after silence, and whose
-// rate the Mirevo decoder cannot measure yet) must be decoded, in order, by both.
-bool sameFrames (const std::vector<int>& mirevo, const std::vector<int>& libltc, int expected, juce::String& why)
+// Every frame after the first must be decoded, in order, by both. The first
+// is left out: the audio may begin inside it, libltc loses the first frame
+// after silence, and the Mirevo decoder cannot measure its rate yet.
+bool sameFrames (std::vector<int> mirevo, std::vector<int> libltc, int expected, juce::String& why)
 {
+    for (auto* counts : { &mirevo, &libltc })
+        if (! counts->empty())
+            counts->erase (counts->begin());
+
     for (const auto* counts : { &mirevo, &libltc })
         for (size_t i = 1; i < counts->size(); ++i)
             if ((*counts)[i] != (*counts)[i - 1] + 1)
@@ -222,19 +238,21 @@ bool sameFrames (const std::vector<int>& mirevo, const std::vector<int>& libltc,
                 return false;
             }
 
-    if ((int) mirevo.size() < expected - 2 || (int) libltc.size() < expected - 2)
+    if ((int) mirevo.size() < expected - 3 || (int) libltc.size() < expected - 3)
     {
         why = "decoded " + juce::String ((int) mirevo.size()) + " (Mirevo) and " + juce::String ((int) libltc.size()) + " (libltc) of " + juce::String (expected);
         return false;
     }
 
-    const std::set<int> a (mirevo.begin(), mirevo.end());
-    for (size_t i = 1; i < libltc.size(); ++i)
-        if (a.count (libltc[i]) == 0)
-        {
-            why = "libltc decoded frame " + juce::String (libltc[i]) + ", Mirevo did not";
-            return false;
-        }
+    // Over the stretch both decoded, each read every frame the other read.
+    const std::set<int> m (mirevo.begin(), mirevo.end()), l (libltc.begin(), libltc.end());
+    for (const auto& [these, other, name] : { std::tuple (&m, &l, "Mirevo"), std::tuple (&l, &m, "libltc") })
+        for (const int frame : *these)
+            if (frame >= *other->begin() && frame <= *other->rbegin() && other->count (frame) == 0)
+            {
+                why = juce::String (name) + " decoded frame " + juce::String (frame) + ", the other did not";
+                return false;
+            }
 
     return true;
 }

@@ -84,6 +84,11 @@ struct XvfbDisplay
         if (x == nullptr)
             return false;
 
+        // Windows come and go while they are looked at; an error about one
+        // that has gone is no reason to end.
+        XSetErrorHandler ([] (::Display*, XErrorEvent*)
+                          { return 0; });
+
         // A bare server has no window manager to create these; the program's
         // windows need them to carry their protocols.
         for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "_NET_WM_PING", "_NET_WM_STATE",
@@ -271,7 +276,7 @@ double residentMb (pid_t pid)
 
 // Percent of one core over the window, for the process and each thread that
 // used at least 0.05 %, threads of one name summed.
-juce::String cpuOver (pid_t pid, int seconds, double& processPercent)
+juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& tickPercent)
 {
     const auto before = sampleCpu (pid);
     const auto begin = Clock::now();
@@ -279,7 +284,10 @@ juce::String cpuOver (pid_t pid, int seconds, double& processPercent)
     const auto after = sampleCpu (pid);
     const double wall = secondsSince (begin);
 
-    processPercent = (after.process - before.process) / wall * 100.0;
+    // Clock ticks miss most of the short wakes of an idle program; the
+    // scheduler's own run time of each thread does not.
+    processPercent = 0.0;
+    tickPercent = (after.process - before.process) / wall * 100.0;
 
     std::map<juce::String, std::pair<double, int>> byName;
     for (const auto& [tid, thread] : after.threads)
@@ -289,6 +297,7 @@ juce::String cpuOver (pid_t pid, int seconds, double& processPercent)
         auto& entry = byName[thread.first];
         entry.first += used / wall * 100.0;
         entry.second += 1;
+        processPercent += used / wall * 100.0;
     }
 
     juce::String text;
@@ -409,9 +418,13 @@ double startAndWait (Program& program, XvfbDisplay& display, const juce::String&
     const auto begin = Clock::now();
     program.start (path, display.name);
 
+    // The title is set before the document is read; the channel for later
+    // starts is opened once it has been, with its cards built.
+    const auto loaded = program.userFolder.getChildFile (".instance");
+
     while (secondsSince (begin) < 60.0 && program.alive())
     {
-        if (display.showsWindow (program.pid, title))
+        if (loaded.exists() && display.showsWindow (program.pid, title))
             return secondsSince (begin);
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
@@ -422,10 +435,17 @@ double startAndWait (Program& program, XvfbDisplay& display, const juce::String&
 bool playAll()
 {
     Udp osc;
-    for (int i = 1; i <= 4; ++i)
-        osc.send (oscMessage ({ "Generator " + std::to_string (i), "play" }), "127.0.0.1", oscPort);
-    std::this_thread::sleep_for (std::chrono::seconds (2));
-    const int packets = senderPacketsPerSecond();
+    int packets = 0;
+
+    // Play is harmless to repeat: a generator already running stays as it is.
+    for (int attempt = 0; attempt < 3 && packets < 95; ++attempt)
+    {
+        for (int i = 1; i <= 4; ++i)
+            osc.send (oscMessage ({ "Generator " + std::to_string (i), "play" }), "127.0.0.1", oscPort);
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        packets = senderPacketsPerSecond();
+    }
+
     // 3 x 25 + 29.97 packets a second from the four senders.
     std::printf ("  running: %d Art-Net packets/s from the senders (expected about 105)\n", packets);
     return packets >= 95;
@@ -449,10 +469,10 @@ bool measureIdleOrRunning (XvfbDisplay& display, const juce::String& path, const
 
     std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
     const auto loadBefore = loadAverage();
-    double percent = 0.0;
-    const auto threads = cpuOver (program.pid, cpuWindowSeconds, percent);
-    std::printf ("%-12s CPU %.2f %% of a core over %d s, resident %.1f MB; load %s -> %s\n   per thread:%s\n",
-                 what, percent, cpuWindowSeconds, residentMb (program.pid), loadBefore.toRawUTF8(), loadAverage().toRawUTF8(), threads.toRawUTF8());
+    double percent = 0.0, ticks = 0.0;
+    const auto threads = cpuOver (program.pid, cpuWindowSeconds, percent, ticks);
+    std::printf ("%-12s CPU %.2f %% of a core over %d s (clock ticks say %.2f %%), resident %.1f MB; load %s -> %s\n   per thread:%s\n",
+                 what, percent, cpuWindowSeconds, ticks, residentMb (program.pid), loadBefore.toRawUTF8(), loadAverage().toRawUTF8(), threads.toRawUTF8());
     std::fflush (stdout);
     return ok && program.alive();
 }
