@@ -27,10 +27,13 @@ constexpr int captionEndGrey = 45;
 constexpr int markerIdle = 1;
 constexpr int markerFastFade = 25;
 constexpr int markerRunning = 1000;
+// A start ticks at once; later running ticks come when the display is due
+// (the time has moved past the refresh tolerance) or the caption's next fade
+// step is, so the message thread wakes about 40 times a second, not 1000.
 constexpr int runningPeriodMs = 1;
 constexpr int stoppedPeriodMs = 1000;
 constexpr int fastFadePeriodMs = 40;
-constexpr int runningFadeEveryTicks = 40;
+constexpr int runningFadeEveryMs = 40;
 constexpr int refreshToleranceMs = 25;
 constexpr int lastMillisecondOfDay = 86'399'999;
 
@@ -172,11 +175,16 @@ void GeneratorComponent::releaseSweep()
 //==============================================================================
 void GeneratorComponent::timerCallback()
 {
+    const auto now = TimeSource::millisecondCounter();
+
     if (captionGreyLevel > captionEndGrey)
     {
-        const bool fadeNow = fadeMarker < 101 || (fadeMarker == markerRunning && ++fadeCounter % runningFadeEveryTicks == 0);
+        const bool fadeNow = fadeMarker < 101 || (fadeMarker == markerRunning && now - lastFadeStep >= (juce::uint32) runningFadeEveryMs);
         if (fadeNow)
         {
+            if (fadeMarker == markerRunning)
+                lastFadeStep = now;
+
             captionGreyLevel -= 2;
             const auto grey = (juce::uint8) captionGreyLevel;
             caption.setColour (juce::Label::textColourId, juce::Colour (grey, grey, grey));
@@ -190,11 +198,39 @@ void GeneratorComponent::timerCallback()
 
     if (inputState == running)
     {
-        const auto now = TimeSource::millisecondCounter();
-        inputTimeMs += (int) (now - lastCounter);
-        lastCounter = now;
+        advance();
         updateDisplay (false);
+        startTimer (nextRunningTickMs());
     }
+}
+
+void GeneratorComponent::advance() noexcept
+{
+    if (inputState != running)
+        return;
+
+    const auto now = TimeSource::millisecondCounter();
+    inputTimeMs += (int) (now - lastCounter);
+    lastCounter = now;
+}
+
+int GeneratorComponent::currentTimeMs() const
+{
+    if (inputState != running)
+        return inputTimeMs;
+
+    return inputTimeMs + (int) (TimeSource::millisecondCounter() - lastCounter);
+}
+
+int GeneratorComponent::nextRunningTickMs() const noexcept
+{
+    // The display refreshes once the time is more than the tolerance away from the time shown.
+    int due = refreshToleranceMs + 1 - std::abs (inputTimeMs - lastShownTime);
+
+    if (captionGreyLevel > captionEndGrey && fadeMarker == markerRunning)
+        due = std::min (due, runningFadeEveryMs - (int) (TimeSource::millisecondCounter() - lastFadeStep));
+
+    return juce::jlimit (runningPeriodMs, refreshToleranceMs + 1, due);
 }
 
 void GeneratorComponent::updateDisplay (bool force)
@@ -248,6 +284,7 @@ void GeneratorComponent::setRunningLook (bool isRunning)
 void GeneratorComponent::enterRunning()
 {
     fadeMarker = markerRunning;
+    lastFadeStep = TimeSource::millisecondCounter();
     startTimer (runningPeriodMs);
     setRunningLook (true);
 }
@@ -277,6 +314,7 @@ void GeneratorComponent::pause()
     if (inputState != running)
         return;
 
+    advance();
     playPauseButton.setToggleState (false, juce::dontSendNotification);
     setRunningLook (false);
     inputState = stopped;
@@ -300,6 +338,8 @@ void GeneratorComponent::stop()
 
 void GeneratorComponent::back()
 {
+    // Time run so far counts before the jump, not after it.
+    advance();
     inputTimeMs = startMs;
     clockButton.setToggleState (false, juce::dontSendNotification);
     updateDisplay (true);
@@ -324,6 +364,7 @@ void GeneratorComponent::setTimeOfDay (bool on)
     }
     else
     {
+        advance();
         updateDisplay (true);
         pushSweep();
         playPauseButton.setToggleState (false, juce::dontSendNotification);

@@ -42,7 +42,15 @@ public:
     bool isPlaying() const noexcept { return inputState == running; }
 
     // Sets the time from outside (OSC); the caller refreshes the display and pushes.
-    void setTimeMs (int timeMs) noexcept { inputTimeMs = timeMs; }
+    void setTimeMs (int timeMs) noexcept
+    {
+        advance();
+        inputTimeMs = timeMs;
+    }
+
+    // While running, inputTimeMs is brought up to date on every tick; between
+    // ticks the time is counted up to now when asked.
+    int currentTimeMs() const override;
     int getStartMs() const noexcept { return startMs; }
     int getDisplayMode() const noexcept { return displayMode; }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
@@ -71,6 +79,8 @@ private:
     RoutingsComponent* routingList() const;
     void enterRunning();
     void enterStopped();
+    void advance() noexcept;
+    int nextRunningTickMs() const noexcept;
 
     int startMs = 0;
     int displayMode = 0;
@@ -80,7 +90,8 @@ private:
     bool runningLook = false;
     int captionGreyLevel = 121;
     int fadeMarker = 1;
-    int fadeCounter = 0;
+    // Millisecond counter at the last caption fade step while running.
+    juce::uint32 lastFadeStep = 0;
 
     std::unique_ptr<FullScreenWindow> fullScreenWindow;
 

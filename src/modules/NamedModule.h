@@ -27,6 +27,10 @@ public:
     int inputTimeMs = 0;
 
     bool isLive() const noexcept { return inputState != stopped; }
+
+    // The position at this moment. Inputs that run on a clock of their own
+    // between updates of inputTimeMs (the generator) count up to now.
+    virtual int currentTimeMs() const { return inputTimeMs; }
 };
 
 // The receiver module (LTC, MTC or Art-Net input).

@@ -22,7 +22,6 @@ const juce::Colour fullScreenBackground { 0xff282828 };
 const juce::Colour holdingColour { 0xffffa500 };
 const juce::Colour rateColour { 0xff969696 };
 
-constexpr int runningDisplayPeriodMs = 16;
 constexpr int stoppedDisplayPeriodMs = 1000;
 constexpr int midiListEveryTicks = 251;
 constexpr int lastMillisecondOfDay = 86'399'999;
@@ -193,6 +192,7 @@ void SenderComponent::initialize()
 SenderComponent::~SenderComponent()
 {
     stopTimer();
+    displayTicker->remove (*this);
     threadRunFlag = false;
     clock.wake();
     stopThread (100);
@@ -352,7 +352,8 @@ void SenderComponent::activateRouting (int priority)
     if (! isThreadRunning())
         startThread();
 
-    startTimer (runningDisplayPeriodMs);
+    stopTimer();
+    displayTicker->add (*this);
     setClockColours (1);
 
     queueTriggerEvent (1);
@@ -370,7 +371,7 @@ void SenderComponent::chooseActiveInput()
         if (module != nullptr && module->isLive() && routing->priority < best)
         {
             best = routing->priority;
-            rememberedTime = module->inputTimeMs;
+            rememberedTime = module->currentTimeMs();
         }
     }
 
@@ -406,6 +407,7 @@ void SenderComponent::stopOutput()
     artNetSender.running = false;
     ltcSender.running = false;
     ltcSender.flushLog();
+    displayTicker->remove (*this);
     startTimer (stoppedDisplayPeriodMs);
 }
 
@@ -728,7 +730,16 @@ void SenderComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void SenderComponent::timerCallback()
 {
-    const bool runningPeriod = getTimerInterval() == runningDisplayPeriodMs;
+    refresh (false);
+}
+
+void SenderComponent::displayTick()
+{
+    refresh (true);
+}
+
+void SenderComponent::refresh (bool runningPeriod)
+{
     if (! runningPeriod || ++displayTicks % midiListEveryTicks == 0)
     {
         // A changed device count is acted on at the second check that sees it.

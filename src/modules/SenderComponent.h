@@ -8,6 +8,7 @@
 #include "codecs/artnet/ArtTimecodeSender.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
+#include "displays/DisplayTicker.h"
 #include "displays/FixedClock.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
@@ -28,7 +29,8 @@ class SenderComponent : public juce::Component,
                         public juce::Label::Listener,
                         public juce::ChangeListener,
                         public juce::Thread,
-                        public SenderModule
+                        public SenderModule,
+                        private DisplayTicker::Client
 {
 public:
     static constexpr int noInput = 10;
@@ -164,6 +166,12 @@ private:
     int audioOutputChannel = 0;
     juce::String midiOutputName;
     juce::String artNetDestination { "127.0.0.1" };
+
+    // While the output runs its display refreshes on the shared ticker, with
+    // the displays of every other running sender; stopped, on its own slow timer.
+    void displayTick() override;
+    void refresh (bool runningPeriod);
+    juce::SharedResourcePointer<DisplayTicker> displayTicker;
 
     FixedClock clockDisplay;
     int shownClockState = 0;

@@ -37,7 +37,8 @@ BaseComponent::BaseComponent (TopComponent* ownerToUse, juce::AudioDeviceManager
     dawLinkSocket->bindToPort (dawLinkPort, dawLinkAddress);
     allowPortSharing (*dawLinkSocket);
 
-    startTimer (timerPeriodMs);
+    // The timer runs while a DAW-link reader exists (see addInputCard): an
+    // empty board, or one without readers, never wakes the message thread.
     juce::Logger::writeToLog ("func_112");
 }
 
@@ -97,6 +98,14 @@ LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned
     card->deleteButton.addListener (this);
     inputCards.add (card);
     layoutCards();
+
+    // The first tick takes stock at once, so a new reader receives within one period.
+    if (card->getKind() == InputKind::dawLink && ! isTimerRunning())
+    {
+        tickCounter = 4;
+        startTimer (timerPeriodMs);
+    }
+
     return card;
 }
 
@@ -358,7 +367,7 @@ Routing* BaseComponent::connect (int inputIndex, int outputIndex, int dropIndex)
     owner->layoutRoutingList();
 
     auto* module = card->getInputModule();
-    const auto inputTime = module != nullptr ? module->inputTimeMs : 0;
+    const auto inputTime = module != nullptr ? module->currentTimeMs() : 0;
 
     if (module == nullptr || ! module->isLive())
     {
@@ -646,6 +655,13 @@ void BaseComponent::timerCallback()
         for (auto* card : inputCards)
             if (auto* reader = card->getDawLinkReader())
                 reader->ageInstances();
+
+        // The last reader has gone; the next one to be added starts the timer again.
+        if (! hasDawLinkInput)
+        {
+            stopTimer();
+            return;
+        }
     }
 
     if (hasDawLinkInput && dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)

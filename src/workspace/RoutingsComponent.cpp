@@ -48,7 +48,7 @@ void RoutingsComponent::pushInput (const InputModule& input)
                           if (sender.activePriority >= routing.priority)
                           {
                               sender.activePriority = routing.priority;
-                              sender.syncToInput (input.inputTimeMs);
+                              sender.syncToInput (input.currentTimeMs());
                           } });
 }
 

@@ -466,7 +466,7 @@ juce::String TopComponent::serialiseWorkspace() const
             e->setAttribute ("Name", generator->name);
             e->setAttribute ("Mode", (int) InputKind::generator);
             e->setAttribute ("Start", generator->getStartMs());
-            e->setAttribute ("StartMs", generator->inputTimeMs);
+            e->setAttribute ("StartMs", generator->currentTimeMs());
             e->setAttribute ("fm", generator->getDisplayMode());
         }
         else if (auto* receiver = card->getReceiver())

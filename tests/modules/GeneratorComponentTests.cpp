@@ -277,3 +277,41 @@ TEST_F (RoutedGeneratorTest, RenamingRenamesTheRoutingsInputSide)
     EXPECT_EQ (generator->name, "Stage clock");
     EXPECT_EQ (top->getRoutingsComponent().routings[0]->inputName, "Stage clock");
 }
+
+// A running generator wakes when its display is due, not every millisecond,
+// and its time is current between those wakes: a sender that takes it over,
+// a pause and a jump back all see the time of the moment.
+TEST_F (RoutedGeneratorTest, TimeIsCurrentBetweenTicksThatComeWhenTheDisplayIsDue)
+{
+    click (*generator, generator->playPauseButton);
+    generator->timerCallback();
+    EXPECT_EQ (generator->getTimerInterval(), 26) << "the display is due once the time is 26 ms past the time shown";
+
+    clock.advance (10);
+    generator->timerCallback();
+    EXPECT_EQ (generator->getTimerInterval(), 16);
+
+    clock.advance (15);
+    generator->timerCallback();
+    EXPECT_EQ (generator->subSecondField.getText(), "000") << "25 ms past the time shown is within the tolerance";
+    EXPECT_EQ (generator->getTimerInterval(), 1);
+
+    clock.advance (1);
+    generator->timerCallback();
+    EXPECT_EQ (generator->subSecondField.getText(), "026") << "the refresh comes on the same millisecond as with a 1 ms tick";
+
+    clock.advance (7);
+    EXPECT_EQ (generator->currentTimeMs(), 4033);
+    sender->chooseActiveInput();
+    EXPECT_EQ (sender->getLastInputTime(), 4033) << "a sender choosing its input reads the time of the moment";
+
+    clock.advance (7);
+    click (*generator, generator->playPauseButton);
+    EXPECT_EQ (generator->inputTimeMs, 4040) << "a pause between ticks keeps the time run until then";
+
+    click (*generator, generator->playPauseButton);
+    clock.advance (20);
+    click (*generator, generator->backButton);
+    clock.advance (5);
+    EXPECT_EQ (generator->currentTimeMs(), 4005) << "the time run before the jump does not count after it";
+}

@@ -288,9 +288,11 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
     const auto send = [&] (const std::vector<std::uint8_t>& d)
     { ASSERT_EQ (plugIn->write ("127.0.0.1", 5300, d.data(), (int) d.size()), (int) d.size()); };
 
-    // Sent before any reader exists: dropped by the first poll.
+    // Sent before any reader exists: dropped by the first poll. Until then
+    // the board has nothing to poll for and its timer stands still.
     send (P::identification (1, "Stale"));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (board.isTimerRunning());
 
     auto* a = board.addDawLinkReader ("A")->getDawLinkReader();
     auto* b = board.addDawLinkReader ("B")->getDawLinkReader();
@@ -322,4 +324,18 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
                            { return a->inputState == 1 && b->inputState == 1; },
                            2000));
     EXPECT_LT (juce::Time::getMillisecondCounter() - stoppedAt, 1000u);
+
+    // Without readers the board stops polling; the next reader starts it again and receives.
+    board.deleteInputCard (board.inputCards[1]);
+    board.deleteInputCard (board.inputCards[0]);
+    ASSERT_TRUE (runUntil ([&]
+                           { return ! board.isTimerRunning(); },
+                           2000));
+
+    auto* c = board.addDawLinkReader ("C")->getDawLinkReader();
+    send (P::identification (3, "Again"));
+    ASSERT_TRUE (runUntil ([&]
+                           { return c->instanceBox.getNumItems() == 1; },
+                           2000));
+    EXPECT_EQ (c->instanceBox.getItemText (0), P::listed ("Again"));
 }

@@ -4,6 +4,10 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/TimeSource.h"
 #include "log/LogHost.h"
@@ -23,24 +27,113 @@ constexpr double shortMaxAtReference = 16.0;
 constexpr double longMinAtReference = 17.0;
 
 constexpr int bitsPerFrame = 80;
-// Bits 64-79 (0011111111111101 as received) land in register bytes 8 and 9.
-constexpr std::uint8_t syncByte8 = 0xFC;
-constexpr std::uint8_t syncByte9 = 0xBF;
+// Bits 64-79 (0011111111111101 as received) as they stand in the register's top 16 bits.
+constexpr std::uint32_t syncWord = 0xBFFC;
 constexpr int dropFrameBit = 10;
 
 // Below this a measured rate is no real rate: the log shows "-".
 constexpr int slowestLoggedRate = 24;
 
-// Counters stop here rather than overflow after half a day of silence.
-constexpr int counterCeiling = INT_MAX;
+// Lengths stop here rather than overflow after half a day of silence.
+constexpr std::int64_t counterCeiling = INT_MAX;
 
 constexpr int postedFramePollMs = 10;
+
+// The smallest sample whose scaled value passes the gate: a sample s passes
+// (positive side) exactly when s >= gateSample, and on the negative side when
+// -s >= gateSample, with the same rounding as the scaled comparison.
+float firstSampleThroughGate() noexcept
+{
+    float s = (float) (crossingPeak / inputGain);
+
+    while (inputGain * (double) s > crossingPeak)
+        s = std::nextafter (s, 0.0f);
+
+    while (! (inputGain * (double) s > crossingPeak))
+        s = std::nextafter (s, 1.0f);
+
+    return s;
+}
+
+const float gateSample = firstSampleThroughGate();
+
+// Within a half-cycle nothing happens until its end, so the samples up to the
+// next one that matters are skipped in bulk. Each returns the index of the
+// first sample that matters, or count. NaN never matters, as it never compares.
+template <typename Matters>
+int scalarScan (const float* x, int from, int count, Matters matters) noexcept
+{
+    int i = from;
+    while (i < count && ! matters (x[i]))
+        ++i;
+    return i;
+}
+
+#if defined(__SSE2__)
+template <typename VectorMatters, typename Matters>
+int scan (const float* x, int count, VectorMatters vectorMatters, Matters matters) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+        if (const int mask = _mm_movemask_ps (vectorMatters (_mm_loadu_ps (x + i))); mask != 0)
+            return i + __builtin_ctz ((unsigned) mask);
+
+    return scalarScan (x, i, count, matters);
+}
+
+// A negative sample ends a positive run.
+int nextNegative (const float* x, int count) noexcept
+{
+    return scan (
+        x, count, [] (__m128 v)
+        { return _mm_cmplt_ps (v, _mm_setzero_ps()); },
+        [] (float s)
+        { return s < 0.0f; });
+}
+
+int nextPositive (const float* x, int count) noexcept
+{
+    return scan (
+        x, count, [] (__m128 v)
+        { return _mm_cmpgt_ps (v, _mm_setzero_ps()); },
+        [] (float s)
+        { return s > 0.0f; });
+}
+
+// A sample through the gate on either side arms a run.
+int nextThroughGate (const float* x, int count) noexcept
+{
+    const __m128 gate = _mm_set1_ps (gateSample);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    return scan (
+        x, count, [&] (__m128 v)
+        { return _mm_cmpge_ps (_mm_and_ps (v, magnitude), gate); },
+        [] (float s)
+        { return std::abs (s) >= gateSample; });
+}
+#else
+int nextNegative (const float* x, int count) noexcept
+{
+    return scalarScan (x, 0, count, [] (float s)
+                       { return s < 0.0f; });
+}
+
+int nextPositive (const float* x, int count) noexcept
+{
+    return scalarScan (x, 0, count, [] (float s)
+                       { return s > 0.0f; });
+}
+
+int nextThroughGate (const float* x, int count) noexcept
+{
+    return scalarScan (x, 0, count, [] (float s)
+                       { return std::abs (s) >= gateSample; });
+}
+#endif
 } // namespace
 
-LtcReceiver::LtcReceiver()
-{
-    startTimer (postedFramePollMs);
-}
+LtcReceiver::LtcReceiver() = default;
 
 LtcReceiver::~LtcReceiver()
 {
@@ -65,6 +158,10 @@ void LtcReceiver::audioDeviceAboutToStart (juce::AudioIODevice* device)
     shortMax = (int) (shortMaxAtReference * r);
     longMin = (int) (longMinAtReference * r);
 
+    // Frames come only from a device; until one starts there is nothing to collect.
+    if (! isTimerRunning())
+        startTimer (postedFramePollMs);
+
     juce::Logger::writeToLog ("func_1002");
 }
 
@@ -84,12 +181,13 @@ void LtcReceiver::audioDeviceIOCallbackWithContext (const float* const* inputCha
     if (juce::isPositiveAndBelow (channel, (int) activeInputNames.size()))
         channelNameIndex = channel;
 
-    if (juce::isPositiveAndBelow (channel, numInputChannels))
+    if (juce::isPositiveAndBelow (channel, numInputChannels) && numSamples > 0)
     {
-        const float* const input = inputChannelData[channel];
+        // A missing channel buffer is silence: it ends no half-cycle and arms no run.
+        if (const float* const input = inputChannelData[channel]; input != nullptr)
+            decodeBlock (input, numSamples);
 
-        for (int i = 0; i < numSamples; ++i)
-            processSample (input != nullptr ? input[i] : 0.0f);
+        samplesDecoded += numSamples;
     }
 
     for (int i = 0; i < numOutputChannels; ++i)
@@ -97,40 +195,52 @@ void LtcReceiver::audioDeviceIOCallbackWithContext (const float* const* inputCha
             juce::FloatVectorOperations::clear (outputChannelData[i], numSamples);
 }
 
-void LtcReceiver::processSample (float sample) noexcept
+void LtcReceiver::decodeBlock (const float* input, int numSamples) noexcept
 {
-    if (samplesSinceFrame < counterCeiling)
-        ++samplesSinceFrame;
-
-    const double x = inputGain * sample;
-
-    if (samplesSinceCrossing < counterCeiling)
-        ++samplesSinceCrossing;
-
-    const int n = samplesSinceCrossing;
-
-    // A run whose peak stayed inside the gate was a glitch, not a half-cycle:
-    // its crossing is ignored and the count runs on through it.
-    if (x > 0.0)
+    // A run ends at the first sample of the other sign, after which the new
+    // run is armed at once if that sample passes the gate. A run that never
+    // passed the gate was a glitch: its end is no crossing, and the half-cycle
+    // around it runs on.
+    for (int i = 0; i < numSamples; ++i)
     {
-        if (negativePeak < -crossingPeak)
-            classifyHalfCycle (n);
+        const float* const rest = input + i;
+        const int left = numSamples - i;
 
-        negativePeak = 0.0;
-        positivePeak = std::max (positivePeak, x);
-    }
-    else if (x < 0.0)
-    {
-        if (positivePeak > crossingPeak)
-            classifyHalfCycle (n);
+        switch (armed)
+        {
+            case Armed::positive:
+                i += nextNegative (rest, left);
+                if (i < numSamples)
+                {
+                    classifyHalfCycle (samplesDecoded + i);
+                    armed = -input[i] >= gateSample ? Armed::negative : Armed::none;
+                }
+                break;
 
-        positivePeak = 0.0;
-        negativePeak = std::min (negativePeak, x);
+            case Armed::negative:
+                i += nextPositive (rest, left);
+                if (i < numSamples)
+                {
+                    classifyHalfCycle (samplesDecoded + i);
+                    armed = input[i] >= gateSample ? Armed::positive : Armed::none;
+                }
+                break;
+
+            case Armed::none:
+                i += nextThroughGate (rest, left);
+                if (i < numSamples)
+                    armed = input[i] > 0.0f ? Armed::positive : Armed::negative;
+                break;
+        }
     }
 }
 
-void LtcReceiver::classifyHalfCycle (int n) noexcept
+void LtcReceiver::classifyHalfCycle (std::int64_t at) noexcept
 {
+    // n counts from the first sample of the previous polarity to the first of the new one.
+    const int n = (int) std::min (counterCeiling, at - lastCrossingAt);
+    lastCrossingAt = at;
+
     // A long half-cycle leaves a waiting short one waiting: the next short
     // half-cycle still completes the 1.
     if (shortMin < n && n < shortMax)
@@ -138,7 +248,7 @@ void LtcReceiver::classifyHalfCycle (int n) noexcept
         if (halfBitPending)
         {
             halfBitPending = false;
-            addBit (1);
+            addBit (1, at);
         }
         else
         {
@@ -147,37 +257,36 @@ void LtcReceiver::classifyHalfCycle (int n) noexcept
     }
     else if (n > longMin)
     {
-        addBit (0);
+        addBit (0, at);
     }
-
-    samplesSinceCrossing = 0;
 }
 
-void LtcReceiver::addBit (unsigned char bit) noexcept
+void LtcReceiver::addBit (unsigned char bit, std::int64_t at) noexcept
 {
-    for (size_t i = 0; i + 1 < shiftRegister.size(); ++i)
-        shiftRegister[i] = (std::uint8_t) ((shiftRegister[i] >> 1) | ((shiftRegister[i + 1] & 1u) << 7));
-
-    shiftRegister[9] = (std::uint8_t) ((shiftRegister[9] >> 1) | ((bit & 1u) << 7));
+    lowBits = (lowBits >> 1) | ((std::uint64_t) (syncBits & 1u) << 63);
+    syncBits = (syncBits >> 1) | ((std::uint32_t) (bit & 1u) << 15);
 
     if (bitsSinceFrame < bitsPerFrame)
         ++bitsSinceFrame;
 
     // Only frames played forward match; a sync word that follows the last
     // frame by fewer than 80 bits is a bit error, not a frame.
-    if (shiftRegister[8] != syncByte8 || shiftRegister[9] != syncByte9 || bitsSinceFrame < bitsPerFrame)
+    if (syncBits != syncWord || bitsSinceFrame < bitsPerFrame)
         return;
 
+    const int samplesSinceFrame = (int) std::min (counterCeiling, at - lastFrameAt);
+    lastFrameAt = at;
     const int measuredFps = (int) std::lround (sampleRate / samplesSinceFrame);
-    samplesSinceFrame = 0;
     bitsSinceFrame = 0;
 
     // No digit is range-checked: a corrupted frame may publish any value the fields can hold.
-    const auto digits = [this] (int unitBit, int tensBit, int tensBits)
-    { return (std::uint8_t) (registerField (tensBit, tensBits) * 10 + registerField (unitBit, 4)); };
+    const auto field = [this] (int firstBit, int bitCount)
+    { return (int) ((lowBits >> firstBit) & ((1u << bitCount) - 1u)); };
+    const auto digits = [&field] (int unitBit, int tensBit, int tensBits)
+    { return (std::uint8_t) (field (tensBit, tensBits) * 10 + field (unitBit, 4)); };
 
     decoded = { digits (0, 8, 2), digits (16, 24, 3), digits (32, 40, 3), digits (48, 56, 2) };
-    const bool drop = registerBit (dropFrameBit);
+    const bool drop = field (dropFrameBit, 1) != 0;
     const Timecode label { decoded[3], decoded[2], decoded[1], decoded[0] };
     const auto now = TimeSource::millisecondCounter();
 
@@ -198,22 +307,8 @@ void LtcReceiver::addBit (unsigned char bit) noexcept
     postedFrames.post ({ TimeSource::wallClockMs(), now, label, measuredFps, drop, channelNameIndex });
     newFrame.store (true);
 
-    shiftRegister.fill (0);
-}
-
-bool LtcReceiver::registerBit (int n) const noexcept
-{
-    return ((shiftRegister[(size_t) (n / 8)] >> (n % 8)) & 1) != 0;
-}
-
-int LtcReceiver::registerField (int firstBit, int bitCount) const noexcept
-{
-    int value = 0;
-
-    for (int bit = 0; bit < bitCount; ++bit)
-        value |= (registerBit (firstBit + bit) ? 1 : 0) << bit;
-
-    return value;
+    lowBits = 0;
+    syncBits = 0;
 }
 
 void LtcReceiver::timerCallback()

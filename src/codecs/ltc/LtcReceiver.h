@@ -38,7 +38,8 @@ public:
     void audioDeviceStopped() override;
 
     // Message thread: turns the frames decoded since the last call into
-    // records at the end of pendingLogEntries. Runs on a short timer of its own.
+    // records at the end of pendingLogEntries. Runs on a short timer of its own
+    // from the first device start on.
     void handlePostedFrames();
 
 private:
@@ -53,23 +54,33 @@ private:
     };
 
     void timerCallback() override;
-    void processSample (float sample) noexcept;
-    void classifyHalfCycle (int n) noexcept;
-    void addBit (unsigned char bit) noexcept;
-    bool registerBit (int n) const noexcept;
-    int registerField (int firstBit, int bitCount) const noexcept;
+    void decodeBlock (const float* input, int numSamples) noexcept;
+    void classifyHalfCycle (std::int64_t at) noexcept;
+    void addBit (unsigned char bit, std::int64_t at) noexcept;
     std::unique_ptr<LogRecord> makeLogRecord (const PostedFrame& frame);
 
     // The half-cycle state, the register, the thresholds and the counters
     // belong to the audio thread alone.
     bool halfBitPending = false;
-    int samplesSinceCrossing = 0;
     // Frames, seconds, minutes, hours of the last decoded frame.
     std::array<std::uint8_t, 4> decoded {};
-    double positivePeak = 0.0;
-    double negativePeak = 0.0;
-    // The last 80 bits received: bit n in byte n / 8 at bit n % 8; the newest enters at bit 79.
-    std::array<std::uint8_t, 10> shiftRegister {};
+
+    // Which run of samples has passed the gate (its peak beyond 0.015 of full
+    // scale): only the crossing that ends such a run ends a half-cycle. Below
+    // the gate a run is a glitch, and no other peak value matters, so the
+    // polarity of the armed run is all that is kept of the peaks.
+    enum class Armed
+    {
+        none,
+        positive,
+        negative
+    };
+    Armed armed = Armed::none;
+
+    // The last 80 bits received: bit n of the frame is bit n of `lowBits`
+    // for n < 64, bit n - 64 of `syncBits` above; the newest enters at bit 79.
+    std::uint64_t lowBits = 0;
+    std::uint32_t syncBits = 0;
     int shortMin = 0;
     int shortMax = 0;
     int longMin = 0;
@@ -93,7 +104,12 @@ private:
     std::vector<juce::String> activeInputNames;
     // Written at device start, read by the audio thread.
     double sampleRate = 0.0;
-    int samplesSinceFrame = 0;
+    // Samples decoded since construction, and where the last crossing and the
+    // last frame fell among them: the lengths of the half-cycle and of the
+    // frame in progress are differences, so no counter is touched per sample.
+    std::int64_t samplesDecoded = 0;
+    std::int64_t lastCrossingAt = -1;
+    std::int64_t lastFrameAt = -1;
     // Input device name followed by " - ". Message thread.
     juce::String deviceLabel;
     // Which of activeInputNames names the channel being decoded. Audio thread;

@@ -4,6 +4,10 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/CodecLog.h"
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/TimeSource.h"
@@ -32,6 +36,9 @@ constexpr double slowestFrameRate = 24.0;
 // from it cannot overflow.
 constexpr double counterLimit = 1 << 30;
 constexpr int postedFramePollMs = 10;
+// A frame's runs are written in whole groups of four samples: the last may
+// reach three samples past the frame.
+constexpr int runOverrun = 3;
 
 struct BcdField
 {
@@ -65,8 +72,6 @@ LtcSender::LtcSender()
 
     for (size_t i = 0; i < syncWord.size(); ++i)
         frameBits[syncWordStart + i] = syncWord[i];
-
-    startTimer (postedFramePollMs);
 }
 
 LtcSender::~LtcSender()
@@ -88,7 +93,11 @@ void LtcSender::audioDeviceAboutToStart (juce::AudioIODevice* device)
     // Room for the low-water mark, the longest leading silence and the longest
     // frame, so that the audio thread never has to grow the queue.
     const auto longestFrame = (size_t) std::ceil (std::max (sampleRate, 0.0) / slowestFrameRate) + 2;
-    queue.reserve ((size_t) queueLowWater + 2 * longestFrame);
+    queue.resize (std::max ((size_t) queueEnd, (size_t) queueLowWater + 2 * longestFrame) + runOverrun);
+
+    // Frames come only from a device; until one starts there is nothing to collect.
+    if (! isTimerRunning())
+        startTimer (postedFramePollMs);
 }
 
 void LtcSender::audioDeviceStopped()
@@ -151,10 +160,7 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
         const int fromQueue = std::min (run, queuedSamples());
 
         if (output != nullptr)
-        {
-            for (int k = 0; k < fromQueue; ++k)
-                output[i + k] = (float) queue[(size_t) (queueHead + k)] * outputLevel;
-        }
+            std::copy_n (queue.data() + queueHead, fromQueue, output + i);
 
         queueHead += fromQueue;
         i += run;
@@ -174,7 +180,7 @@ void LtcSender::resyncToStartTime()
     leadMs.store ((int) (leadMs.load() + (framesAhead - x) / nominal * 1000.0));
 
     emptyQueue();
-    appendToQueue (0, (int) (leadMs.load() / 1000.0 * sampleRate));
+    appendToQueue (0.0f, (int) (leadMs.load() / 1000.0 * sampleRate));
     addFrame();
 
     leadMs.store (0);
@@ -202,7 +208,7 @@ void LtcSender::addFrame()
     // in time as silence, so that frame 0 starts exactly when it is due.
     if (renderCounter < 0)
     {
-        appendToQueue (0, samplesThisFrame);
+        appendToQueue (0.0f, samplesThisFrame);
         return;
     }
 
@@ -244,12 +250,6 @@ void LtcSender::addFrame()
                          nominal,
                          drop });
 
-    if (queueHead > 0)
-    {
-        queue.erase (queue.begin(), queue.begin() + queueHead);
-        queueHead = 0;
-    }
-
     // Sample i carries half-bit min (159, trunc (i * 160 / patternLength)).
     // patternLength is a whole number, so half-bit h starts exactly at
     // ceil (h * patternLength / 160) and each half-bit is filled as one run;
@@ -258,28 +258,61 @@ void LtcSender::addFrame()
     const auto startOf = [&] (int halfBit)
     { return std::min (samplesThisFrame, (halfBit * pattern + halfBitsPerFrame - 1) / halfBitsPerFrame); };
 
-    for (int halfBit = 0; halfBit < halfBitsPerFrame; ++halfBit)
+    // The runs are short (9 to 25 samples), so each is written four samples
+    // at a time from its start; what a run writes past its end the next run
+    // overwrites, and the queue keeps room for the last one's overrun.
+    float* const frame = reserveInQueue (samplesThisFrame);
+
+    for (int halfBit = 0, begin = 0; halfBit < halfBitsPerFrame; ++halfBit)
     {
-        const int end = halfBit == halfBitsPerFrame - 1 ? samplesThisFrame : startOf (halfBit + 1);
-        queue.insert (queue.end(), (size_t) std::max (0, end - startOf (halfBit)), halfBitLevels[(size_t) halfBit]);
+        const int end = std::max (begin, halfBit == halfBitsPerFrame - 1 ? samplesThisFrame : startOf (halfBit + 1));
+        const float level = (float) halfBitLevels[(size_t) halfBit] * outputLevel;
+#if defined(__SSE2__)
+        const __m128 four = _mm_set1_ps (level);
+        for (int i = begin; i < end; i += 4)
+            _mm_storeu_ps (frame + i, four);
+#else
+        std::fill (frame + begin, frame + end, level);
+#endif
+        begin = end;
+    }
+}
+
+void LtcSender::compactQueue() noexcept
+{
+    if (queueHead > 0)
+    {
+        std::copy (queue.begin() + queueHead, queue.begin() + queueEnd, queue.begin());
+        queueEnd -= queueHead;
+        queueHead = 0;
     }
 }
 
 void LtcSender::emptyQueue() noexcept
 {
-    queue.clear();
     queueHead = 0;
+    queueEnd = 0;
 }
 
-void LtcSender::appendToQueue (int value, int count)
+float* LtcSender::reserveInQueue (int count)
 {
-    if (queueHead > 0)
-    {
-        queue.erase (queue.begin(), queue.begin() + queueHead);
-        queueHead = 0;
-    }
+    compactQueue();
+    count = std::max (count, 0);
 
-    queue.insert (queue.end(), (size_t) std::max (count, 0), value);
+    // Sized at device start for the longest frame and lead; only a device
+    // that never announced itself can get here with too little room.
+    if ((size_t) (queueEnd + count + runOverrun) > queue.size())
+        queue.resize ((size_t) (queueEnd + count + runOverrun));
+
+    float* const start = queue.data() + queueEnd;
+    queueEnd += count;
+    return start;
+}
+
+void LtcSender::appendToQueue (float value, int count)
+{
+    float* const start = reserveInQueue (count);
+    std::fill (start, queue.data() + queueEnd, value);
 }
 
 void LtcSender::timerCallback()

@@ -43,7 +43,8 @@ public:
     void flushLog();
 
     // Message thread: turns the frames rendered since the last call into log
-    // records. Runs on a short timer of its own and at the start of flushLog.
+    // records. Runs on a short timer of its own from the first device start
+    // on, and at the start of flushLog.
     void handlePostedFrames();
 
     // To start or relocate, the sender module writes startTimeMs (wall clock
@@ -103,8 +104,10 @@ private:
     void addFrame();
     void resyncToStartTime();
     void emptyQueue() noexcept;
-    int queuedSamples() const noexcept { return (int) queue.size() - queueHead; }
-    void appendToQueue (int value, int count);
+    void compactQueue() noexcept;
+    int queuedSamples() const noexcept { return queueEnd - queueHead; }
+    float* reserveInQueue (int count);
+    void appendToQueue (float value, int count);
     std::unique_ptr<LogRecord> makeLogRecord (const PostedFrame& frame);
 
     // Records built on the message thread, not yet handed over.
@@ -121,9 +124,13 @@ private:
     // Seconds, frames, minutes, hours of the frame being rendered.
     std::array<int, 4> label {};
     std::array<std::array<int, 4>, 10> bcdTable {};
-    // Samples waiting for the device, each -1, 0 or +1, read from queueHead on.
-    std::vector<int> queue;
+    // Samples waiting for the device, read from queueHead on: the levels -1,
+    // 0 and +1 already at the device's level, so a block is a plain copy.
+    // Sized when the device starts; the samples waiting are those from
+    // queueHead up to queueEnd.
+    std::vector<float> queue;
     int queueHead = 0;
+    int queueEnd = 0;
     std::array<int, 160> halfBitLevels {};
     int lastLevel = -1;
     std::array<int, 80> frameBits {};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -367,4 +369,71 @@ TEST (LtcReceiverTest, EveryDecodedFrameBecomesAnInRecord)
     rig.feed (LibltcPeer::encode (48000, fps25, { 10, 0, 0, 4 }, 3, true).audio);
     rig.receiver.handlePostedFrames();
     EXPECT_EQ (records.size(), 3) << "frames decoded outside a module are not logged";
+}
+
+// Whatever the blocks, a crossing is found on the sample where it lies: dither
+// inside the gate at every edge and samples that are not numbers change
+// nothing, while dither just through the gate makes half-cycles of its own and
+// breaks the frames. The float nearest 0.015 scales to just below 0.15, the
+// next one up to just above.
+TEST (LtcReceiverTest, EdgeDitherAndBlockSizesDecodeAlike)
+{
+    constexpr double sampleRate = 48000.0;
+    const auto signal = LibltcPeer::encode (sampleRate, fps25, { 1, 0, 0, 0 }, 12, true);
+
+    struct Case
+    {
+        const char* name;
+        float dither;
+        bool decodes;
+    };
+
+    const Case cases[] = {
+        { "dither inside the gate", 0.015f, true },
+        { "dither through the gate", std::nextafter (0.015f, 1.0f), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Every half-cycle begins with one sample of +d in its own sign and six
+        // of -d, and its tenth sample, if it has one, is NaN. Inside the gate
+        // the run stays unarmed until the signal proper comes; through it, the
+        // six samples are a short half-cycle of their own.
+        const auto clean = afterSilence (signal.audio, sampleRate);
+        auto audio = clean;
+        for (size_t k = 1; k + 10 < clean.size(); ++k)
+        {
+            if (clean[k - 1] == 0.0f || clean[k] == 0.0f || (clean[k - 1] > 0.0f) == (clean[k] > 0.0f))
+                continue;
+
+            const float sign = clean[k] > 0.0f ? 1.0f : -1.0f;
+            const bool longRun = std::all_of (clean.begin() + (long) k, clean.begin() + (long) k + 10, [sign] (float s)
+                                              { return s * sign > 0.0f; });
+            audio[k] = sign * c.dither;
+            std::fill (audio.begin() + (long) k + 1, audio.begin() + (long) k + 7, -sign * c.dither);
+            if (longRun)
+                audio[k + 9] = std::numeric_limits<float>::quiet_NaN();
+        }
+
+        for (const int blockSize : { 1, 3, 4, 5, 256, 512, 1024 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", blocks of " + std::to_string (blockSize));
+            LtcReceiverRig rig (sampleRate);
+            const auto published = rig.feed (audio, blockSize);
+
+            std::vector<int> counts;
+            for (size_t i = 1; i < published.size(); ++i)
+                counts.push_back (published[i].frameCount);
+
+            std::vector<int> expected;
+            for (size_t i = 1; i + 1 < signal.labels.size(); ++i)
+                expected.push_back (frameCountOf (signal.labels[i], 25));
+
+            if (c.decodes)
+                EXPECT_TRUE (std::includes (counts.begin(), counts.end(), expected.begin(), expected.end()))
+                    << "decoded " << counts.size() << " of " << expected.size() << " frames";
+            else
+                EXPECT_FALSE (std::includes (counts.begin(), counts.end(), expected.begin(), expected.end()));
+        }
+    }
 }

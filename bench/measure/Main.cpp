@@ -1,0 +1,57 @@
+// Measures what the LTC codecs and the running program cost, the same way
+// every time, and prints the figures with the machine's load.
+//
+// usage: mirevo_measure [codecs | program] [--minutes N] [--program PATH]
+//   codecs   LTC encode and decode CPU against libltc in this process
+//   program  the built Mirevo on a private Xvfb with a fresh home folder:
+//            CPU over 30 s (per thread too), resident memory, memory growth
+//            over N minutes (default 10) with an Art-Net input fed, start-up time
+// Without a command it does both.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Measure.h"
+
+juce::String loadAverage()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/loadavg").loadFileAsString(), " ", "");
+    return fields.size() >= 3 ? fields[0] + " " + fields[1] + " " + fields[2] : juce::String ("?");
+}
+
+int main (int argc, char** argv)
+{
+    bool codecs = true, program = true;
+    int minutes = 10;
+    juce::String programPath = MIREVO_MEASURE_PROGRAM;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "codecs") == 0)
+            program = false;
+        else if (std::strcmp (argv[i], "program") == 0)
+            codecs = false;
+        else if (std::strcmp (argv[i], "--minutes") == 0 && i + 1 < argc)
+            minutes = std::max (0, std::atoi (argv[++i]));
+        else if (std::strcmp (argv[i], "--program") == 0 && i + 1 < argc)
+            programPath = argv[++i];
+        else
+        {
+            std::fprintf (stderr, "usage: %s [codecs | program] [--minutes N] [--program PATH]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    bool ok = true;
+
+    if (codecs)
+        ok = compareCodecs() && ok;
+
+    if (program)
+        ok = measureProgram (programPath, minutes) && ok;
+
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,591 @@
+#include "Measure.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "app/Settings.h"
+
+// The real program, started as an operator would start it, measured from
+// outside through /proc. Everything runs in a network namespace of its own
+// when this program may make one (root): the program's sockets (Art-Net 6454,
+// OSC, DAW link 5300) then meet nobody else's, and the measuring program's
+// Art-Net feed and OSC commands reach only it.
+namespace
+{
+constexpr int cpuWindowSeconds = 30;
+constexpr int settleSeconds = 5;
+constexpr int startupRuns = 5;
+constexpr int oscPort = 9001;
+constexpr int artNetPort = 6454;
+// The senders send here, the Art-Net input listens on 127.0.0.1: the measuring
+// program hears the senders without the input hearing them too.
+constexpr const char* senderAddress = "127.0.0.2";
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point t)
+{
+    return std::chrono::duration<double> (Clock::now() - t).count();
+}
+
+//==============================================================================
+struct XvfbDisplay
+{
+    pid_t server = -1;
+    juce::String name;
+    ::Display* x = nullptr;
+
+    bool start()
+    {
+        for (int n = 120; n < 220; ++n)
+            if (! juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists() && ! juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists())
+            {
+                name = ":" + juce::String (n);
+                break;
+            }
+
+        if (name.isEmpty())
+            return false;
+
+        server = fork();
+        if (server == 0)
+        {
+            setpgid (0, 0);
+            const int null = ::open ("/dev/null", O_WRONLY);
+            dup2 (null, 1);
+            dup2 (null, 2);
+            execlp ("Xvfb", "Xvfb", name.toRawUTF8(), "-screen", "0", "1600x1000x24", "-noreset", "-nolisten", "tcp", (char*) nullptr);
+            _exit (127);
+        }
+
+        for (int i = 0; i < 200 && x == nullptr; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (25));
+            x = XOpenDisplay (name.toRawUTF8());
+        }
+
+        if (x == nullptr)
+            return false;
+
+        // Windows come and go while they are looked at; an error about one
+        // that has gone is no reason to end.
+        XSetErrorHandler ([] (::Display*, XErrorEvent*)
+                          { return 0; });
+
+        // A bare server has no window manager to create these; the program's
+        // windows need them to carry their protocols.
+        for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "_NET_WM_PING", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_NAME", "_NET_WM_ICON", "_NET_WM_PID",
+                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+                                  "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS", "UTF8_STRING",
+                                  "XdndAware", "CLIPBOARD", "TARGETS" })
+            XInternAtom (x, atom, False);
+
+        XSync (x, False);
+        return true;
+    }
+
+    // Whether a viewable top-level window of `pid` carries `title`.
+    bool showsWindow (pid_t pid, const juce::String& title)
+    {
+        const Atom wmName = XInternAtom (x, "WM_NAME", False);
+        const Atom wmPid = XInternAtom (x, "_NET_WM_PID", False);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        bool found = false;
+
+        if (XQueryTree (x, DefaultRootWindow (x), &root, &parent, &children, &count) == 0)
+            return false;
+
+        for (unsigned int i = 0; i < count && ! found; ++i)
+        {
+            const auto property = [&] (Atom a) -> std::vector<unsigned char>
+            {
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* data = nullptr;
+                std::vector<unsigned char> bytes;
+
+                if (XGetWindowProperty (x, children[i], a, 0, 1024, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success && data != nullptr)
+                {
+                    const auto size = format == 32 ? items * sizeof (long) : items * (size_t) format / 8;
+                    bytes.assign (data, data + size);
+                    XFree (data);
+                }
+                return bytes;
+            };
+
+            const auto pidBytes = property (wmPid);
+            if (pidBytes.size() < sizeof (long) || (pid_t) * reinterpret_cast<const long*> (pidBytes.data()) != pid)
+                continue;
+
+            const auto nameBytes = property (wmName);
+            XWindowAttributes attributes {};
+            found = juce::String::fromUTF8 ((const char*) nameBytes.data(), (int) nameBytes.size()) == title && XGetWindowAttributes (x, children[i], &attributes) != 0 && attributes.map_state == IsViewable;
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    ~XvfbDisplay()
+    {
+        if (x != nullptr)
+            XCloseDisplay (x);
+
+        if (server > 0)
+        {
+            kill (server, SIGTERM);
+            waitpid (server, nullptr, 0);
+        }
+    }
+};
+
+//==============================================================================
+// The program with a home folder of its own, ended by its process id.
+struct Program
+{
+    pid_t pid = -1;
+    juce::File home;
+    juce::File userFolder;
+
+    Program()
+        : home (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirevo-measure-home", {}, false))
+        , userFolder (home.getChildFile ("Documents/ORVIX/Mirevo"))
+    {
+        userFolder.createDirectory();
+    }
+
+    // The document becomes the last document of the settings file, so the
+    // program opens it at start.
+    juce::File writeDocument (const juce::String& text)
+    {
+        const auto document = userFolder.getChildFile ("show.orvmv");
+        document.replaceWithText (text);
+        Settings settings;
+        settings.lastFile = document.getFullPathName();
+        settings.write (userFolder.getChildFile ("settings.orvs"));
+        return document;
+    }
+
+    void start (const juce::String& path, const juce::String& display)
+    {
+        pid = fork();
+        if (pid == 0)
+        {
+            setpgid (0, 0);
+            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            setenv ("DISPLAY", display.toRawUTF8(), 1);
+            unsetenv ("XDG_CONFIG_HOME");
+            unsetenv ("XDG_DOCUMENTS_DIR");
+            const int null = ::open ("/dev/null", O_WRONLY);
+            dup2 (null, 1);
+            dup2 (null, 2);
+            execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
+            _exit (127);
+        }
+    }
+
+    bool alive() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+
+        kill (pid, SIGTERM);
+        for (int i = 0; i < 40 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+        if (kill (pid, 0) == 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+
+        pid = -1;
+    }
+
+    ~Program()
+    {
+        stop();
+        home.deleteRecursively();
+    }
+};
+
+//==============================================================================
+// CPU time in seconds per thread (by thread id, with its name) and for the
+// whole process (which keeps the time of threads that have ended).
+struct CpuSample
+{
+    double process = 0.0;
+    std::map<int, std::pair<juce::String, double>> threads;
+};
+
+double ticksOf (const juce::String& stat)
+{
+    // Fields after the name in parentheses: state is field 3, utime 14, stime 15.
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+    return fields.size() > 12 ? (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK) : 0.0;
+}
+
+CpuSample sampleCpu (pid_t pid)
+{
+    CpuSample s;
+    const juce::File proc ("/proc/" + juce::String (pid));
+    s.process = ticksOf (proc.getChildFile ("stat").loadFileAsString());
+
+    for (const auto& task : proc.getChildFile ("task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        const auto name = stat.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+        // Nanoseconds on the CPU where the kernel keeps them; clock ticks otherwise.
+        const auto schedstat = task.getChildFile ("schedstat").loadFileAsString();
+        const double seconds = schedstat.isNotEmpty() ? schedstat.getLargeIntValue() * 1e-9 : ticksOf (stat);
+        s.threads[task.getFileName().getIntValue()] = { name, seconds };
+    }
+
+    return s;
+}
+
+double residentMb (pid_t pid)
+{
+    const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getDoubleValue() / 1024.0;
+}
+
+// Percent of one core over the window, for the process and each thread that
+// used at least 0.05 %, threads of one name summed.
+juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& tickPercent)
+{
+    const auto before = sampleCpu (pid);
+    const auto begin = Clock::now();
+    std::this_thread::sleep_for (std::chrono::seconds (seconds));
+    const auto after = sampleCpu (pid);
+    const double wall = secondsSince (begin);
+
+    // Clock ticks miss most of the short wakes of an idle program; the
+    // scheduler's own run time of each thread does not.
+    processPercent = 0.0;
+    tickPercent = (after.process - before.process) / wall * 100.0;
+
+    std::map<juce::String, std::pair<double, int>> byName;
+    for (const auto& [tid, thread] : after.threads)
+    {
+        const auto was = before.threads.find (tid);
+        const double used = thread.second - (was != before.threads.end() ? was->second.second : 0.0);
+        auto& entry = byName[thread.first];
+        entry.first += used / wall * 100.0;
+        entry.second += 1;
+        processPercent += used / wall * 100.0;
+    }
+
+    juce::String text;
+    for (const auto& [name, figure] : byName)
+        if (figure.first >= 0.05)
+            text << "  " << name << (figure.second > 1 ? " x" + juce::String (figure.second) : juce::String()) << " " << juce::String (figure.first, 2) << "%";
+
+    return text;
+}
+
+//==============================================================================
+struct Udp
+{
+    int fd = socket (AF_INET, SOCK_DGRAM, 0);
+
+    ~Udp() { close (fd); }
+
+    bool bind (const char* address, int port)
+    {
+        const int one = 1;
+        setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof (one));
+        setsockopt (fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof (one));
+        timeval timeout { 0, 100'000 };
+        setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
+        const auto a = addressOf (address, port);
+        return ::bind (fd, (const sockaddr*) &a, sizeof (a)) == 0;
+    }
+
+    void send (const std::vector<std::uint8_t>& bytes, const char* address, int port)
+    {
+        const auto a = addressOf (address, port);
+        sendto (fd, bytes.data(), bytes.size(), 0, (const sockaddr*) &a, sizeof (a));
+    }
+
+    static sockaddr_in addressOf (const char* address, int port)
+    {
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons ((std::uint16_t) port);
+        inet_pton (AF_INET, address, &a.sin_addr);
+        return a;
+    }
+};
+
+std::vector<std::uint8_t> oscMessage (const std::vector<std::string>& strings)
+{
+    std::vector<std::uint8_t> b;
+    const auto text = [&b] (const std::string& s)
+    {
+        b.insert (b.end(), s.begin(), s.end());
+        b.push_back (0);
+        while (b.size() % 4 != 0)
+            b.push_back (0);
+    };
+    text ("/MirevoApp");
+    std::string tags (strings.size() + 1, 's');
+    tags[0] = ',';
+    text (tags);
+    for (const auto& s : strings)
+        text (s);
+    return b;
+}
+
+std::vector<std::uint8_t> artNetTimecode (int frameCount)
+{
+    const int f = frameCount % 25, s = frameCount / 25 % 60, m = frameCount / 1500 % 60, h = frameCount / 90000 % 24;
+    return { 'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97, 0x00, 0x0E, 0, 0,
+             (std::uint8_t) f, (std::uint8_t) s, (std::uint8_t) m, (std::uint8_t) h, 1 };
+}
+
+// Art-Net packets that reach the senders' address in one second.
+int senderPacketsPerSecond()
+{
+    Udp listener;
+    if (! listener.bind (senderAddress, artNetPort))
+        return -1;
+
+    int packets = 0;
+    std::uint8_t buffer[64];
+    const auto begin = Clock::now();
+    while (secondsSince (begin) < 1.0)
+        if (recv (listener.fd, buffer, sizeof (buffer), 0) == 19)
+            ++packets;
+    return packets;
+}
+
+//==============================================================================
+const juce::String emptyTitle = "Mirevo - untitled.orvmv";
+const juce::String showTitle = "Mirevo - show.orvmv";
+
+// Four generators each routed to its own Art-Net sender (the last at 29.97
+// drop-frame), OSC on; with an Art-Net input when asked.
+juce::String showDocument (bool withArtNetInput)
+{
+    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Config>\n";
+
+    for (int i = 1; i <= 4; ++i)
+        xml << "  <leftBlock Name=\"Generator " << i << "\" Mode=\"1\" Start=\"" << i * 3'600'000 << "\" StartMs=\"" << i * 3'600'000 << "\" fm=\"0\"/>\n";
+
+    if (withArtNetInput)
+        xml << "  <leftBlock Name=\"Receiver 1\" Mode=\"0\" inputMode=\"2\" preRoll=\"0\" afterRoll=\"0\" midi=\"no midi\" audio=\"no audio\" ip=\"127.0.0.1\"/>\n";
+
+    for (int i = 1; i <= 4; ++i)
+        xml << "  <sender Name=\"Sender " << i << "\" outputMode=\"2\" fps=\"" << (i == 4 ? 3 : 1)
+            << "\" offset=\"0\" clockmode=\"0\" midi=\"no midi\" audio=\"no audio\" ip=\"" << senderAddress << "\" inf=\"0\"/>\n";
+
+    for (int i = 1; i <= 4; ++i)
+        xml << "  <routing input=\"Generator " << i << "\" output=\"Sender " << i << "\" r=\"150\" g=\"150\" b=\"150\" priority=\"0\"/>\n";
+
+    xml << "  <osc ip=\"127.0.0.1\" port=\"" << oscPort << "\" enabled=\"1\"/>\n</Config>\n";
+    return xml;
+}
+
+// Starts the program and waits for its window with the title; the seconds
+// it took, or a negative number when no window came.
+double startAndWait (Program& program, XvfbDisplay& display, const juce::String& path, const juce::String& title)
+{
+    const auto begin = Clock::now();
+    program.start (path, display.name);
+
+    // The title is set before the document is read; the channel for later
+    // starts is opened once it has been, with its cards built.
+    const auto loaded = program.userFolder.getChildFile (".instance");
+
+    while (secondsSince (begin) < 60.0 && program.alive())
+    {
+        if (loaded.exists() && display.showsWindow (program.pid, title))
+            return secondsSince (begin);
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return -1.0;
+}
+
+bool playAll()
+{
+    Udp osc;
+    int packets = 0;
+
+    // Play is harmless to repeat: a generator already running stays as it is.
+    for (int attempt = 0; attempt < 3 && packets < 95; ++attempt)
+    {
+        for (int i = 1; i <= 4; ++i)
+            osc.send (oscMessage ({ "Generator " + std::to_string (i), "play" }), "127.0.0.1", oscPort);
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        packets = senderPacketsPerSecond();
+    }
+
+    // 3 x 25 + 29.97 packets a second from the four senders.
+    std::printf ("  running: %d Art-Net packets/s from the senders (expected about 105)\n", packets);
+    return packets >= 95;
+}
+
+bool measureIdleOrRunning (XvfbDisplay& display, const juce::String& path, const char* what, bool document, bool running)
+{
+    Program program;
+    if (document)
+        program.writeDocument (showDocument (false));
+
+    if (startAndWait (program, display, path, document ? showTitle : emptyTitle) < 0)
+    {
+        std::printf ("%s: no window\n", what);
+        return false;
+    }
+
+    bool ok = true;
+    if (running)
+        ok = playAll();
+
+    std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
+    const auto loadBefore = loadAverage();
+    double percent = 0.0, ticks = 0.0;
+    const auto threads = cpuOver (program.pid, cpuWindowSeconds, percent, ticks);
+    std::printf ("%-12s CPU %.2f %% of a core over %d s (clock ticks say %.2f %%), resident %.1f MB; load %s -> %s\n   per thread:%s\n",
+                 what, percent, cpuWindowSeconds, ticks, residentMb (program.pid), loadBefore.toRawUTF8(), loadAverage().toRawUTF8(), threads.toRawUTF8());
+    std::fflush (stdout);
+    return ok && program.alive();
+}
+
+bool measureStartup (XvfbDisplay& display, const juce::String& path)
+{
+    std::vector<double> times;
+    for (int run = 0; run < startupRuns; ++run)
+    {
+        Program program;
+        program.writeDocument (showDocument (false));
+        const double t = startAndWait (program, display, path, showTitle);
+        if (t < 0)
+        {
+            std::printf ("start-up: no window\n");
+            return false;
+        }
+        times.push_back (t);
+    }
+
+    std::sort (times.begin(), times.end());
+    std::printf ("start-up to the window showing the last document (4+4): median %.3f s, min %.3f, max %.3f over %d starts; load %s\n",
+                 times[times.size() / 2], times.front(), times.back(), (int) times.size(), loadAverage().toRawUTF8());
+    return true;
+}
+
+bool measureMemory (XvfbDisplay& display, const juce::String& path, int minutes)
+{
+    Program program;
+    program.writeDocument (showDocument (true));
+    if (startAndWait (program, display, path, showTitle) < 0)
+    {
+        std::printf ("memory: no window\n");
+        return false;
+    }
+
+    std::atomic<bool> feeding { true };
+    std::thread feeder ([&feeding]
+                        {
+                            Udp out;
+                            auto next = Clock::now();
+                            for (int frame = 0; feeding; ++frame)
+                            {
+                                out.send (artNetTimecode (frame), "127.0.0.1", artNetPort);
+                                next += std::chrono::milliseconds (40);
+                                std::this_thread::sleep_until (next);
+                            } });
+
+    bool ok = playAll();
+    std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
+
+    std::vector<std::pair<double, double>> samples; // (minutes, MB)
+    const auto begin = Clock::now();
+    const auto loadBefore = loadAverage();
+    while (secondsSince (begin) < minutes * 60.0 && program.alive())
+    {
+        samples.emplace_back (secondsSince (begin) / 60.0, residentMb (program.pid));
+        std::this_thread::sleep_for (std::chrono::seconds (10));
+    }
+    samples.emplace_back (secondsSince (begin) / 60.0, residentMb (program.pid));
+
+    feeding = false;
+    feeder.join();
+
+    // Least squares over the second half, past the first allocations of the run.
+    const auto half = std::vector<std::pair<double, double>> (samples.begin() + (long) samples.size() / 2, samples.end());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : half)
+        sx += x, sy += y, sxx += x * x, sxy += x * y;
+    const double n = (double) half.size();
+    const double slope = n > 1 && (n * sxx - sx * sx) > 0 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0.0;
+
+    std::printf ("memory, 4+4 running with an Art-Net input fed at 25 fps, %.1f min: resident %.1f MB at start, %.1f MB at end, max %.1f MB; "
+                 "growth %.3f MB/min over the second half, %.1f MB per hour extrapolated; load %s -> %s\n",
+                 samples.back().first, samples.front().second, samples.back().second,
+                 std::max_element (samples.begin(), samples.end(), [] (auto& a, auto& b)
+                                   { return a.second < b.second; })
+                     ->second,
+                 slope, slope * 60.0, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+    return ok && program.alive();
+}
+} // namespace
+
+bool measureProgram (const juce::String& path, int memoryMinutes)
+{
+    if (! juce::File (path).existsAsFile())
+    {
+        std::printf ("no program at %s\n", path.toRawUTF8());
+        return false;
+    }
+
+    if (geteuid() == 0 && unshare (CLONE_NEWNET) == 0)
+        (void) std::system ("ip link set lo up");
+    else
+        std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
+
+    XvfbDisplay display;
+    if (! display.start())
+    {
+        std::printf ("no Xvfb display\n");
+        return false;
+    }
+
+    std::printf ("Mirevo at %s on %s, %d cores; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(), (int) sysconf (_SC_NPROCESSORS_ONLN), loadAverage().toRawUTF8());
+    std::fflush (stdout);
+
+    bool ok = measureStartup (display, path);
+    ok = measureIdleOrRunning (display, path, "empty", false, false) && ok;
+    ok = measureIdleOrRunning (display, path, "4+4 stopped", true, false) && ok;
+    ok = measureIdleOrRunning (display, path, "4+4 running", true, true) && ok;
+
+    if (memoryMinutes > 0)
+        ok = measureMemory (display, path, memoryMinutes) && ok;
+
+    return ok;
+}
