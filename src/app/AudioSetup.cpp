@@ -8,11 +8,27 @@ const juce::Colour pageColour { 0xff282828 };
 const juce::Colour controlColour { 0xff393939 };
 const juce::Colour listColour { 0xff282828 };
 const juce::Colour highlightedItemColour { 0xff464646 };
+constexpr float comboCorner = 5.0f;
+
+// The program's combo boxes are a text over a base line in the page's own
+// colour; on this page, where nothing else frames them, they sit on their background colour.
+struct AudioPageLookAndFeel : IosLookAndFeel
+{
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
+                       int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override
+    {
+        g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, comboCorner);
+        IosLookAndFeel::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+    }
+};
 } // namespace
 
 AudioSetup::AudioSetup (juce::AudioDeviceManager& deviceManager, const juce::File& file)
     : devices (deviceManager)
     , configurationFile (file)
+    , lookAndFeelOwner (std::make_unique<AudioPageLookAndFeel>())
+    , lookAndFeel (*lookAndFeelOwner)
 {
     installTextMappings();
 

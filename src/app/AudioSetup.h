@@ -39,7 +39,8 @@ private:
 
     juce::AudioDeviceManager& devices;
     juce::File configurationFile;
-    IosLookAndFeel lookAndFeel;
+    std::unique_ptr<IosLookAndFeel> lookAndFeelOwner;
+    IosLookAndFeel& lookAndFeel;
     juce::Viewport viewport;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> selector;
     juce::String lastWritten;

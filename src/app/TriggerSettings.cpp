@@ -14,6 +14,7 @@ const juce::Colour fieldColour { 0xff393939 };
 const juce::Colour errorColour { 0xffff7b6b };
 constexpr float captionHeight = 10.0f;
 constexpr float frameCorner = 8.0f;
+constexpr float choiceCorner = 5.0f;
 
 const char* const intervalTexts[] = { "1 second", "2 seconds", "5 seconds", "10 seconds", "30 seconds", "1 minute",
                                       "2 minutes", "5 minutes", "10 minutes", "30 minutes", "1 hour", "No update" };
@@ -94,6 +95,11 @@ void TriggerSettings::paint (juce::Graphics& g)
     g.setColour (frameColour);
     g.drawRoundedRectangle (15.5f, 20.5f, 469.0f, 80.0f, frameCorner, 1.0f);
     g.drawRoundedRectangle (15.5f, 115.5f, 469.0f, 120.0f, frameCorner, 1.0f);
+
+    // The two choices are a text over a base line: a box behind each shows where they are.
+    g.setColour (fieldColour);
+    g.fillRoundedRectangle (oscAddressChoice.getBounds().toFloat(), choiceCorner);
+    g.fillRoundedRectangle (intervalChoice.getBounds().toFloat(), choiceCorner);
 
     g.setColour (captionColour);
     g.setFont (captionHeight);

@@ -96,6 +96,28 @@ TEST (IosLookAndFeel, ColoursOfBothHosts)
     EXPECT_EQ (application.findColour (juce::ListBox::backgroundColourId), juce::Colour (0xff282828));
     EXPECT_EQ (plugIn.findColour (juce::ListBox::backgroundColourId), juce::LookAndFeel_V4().findColour (juce::ListBox::backgroundColourId))
         << "the plug-in keeps the framework's list colour";
+
+    // What the application does not colour itself (scrollbars, alerts such as
+    // the close prompt, the file chooser) takes its greys, not the framework's blue-grey.
+    struct Case
+    {
+        int id;
+        juce::uint32 application;
+    };
+    const Case framework[] = {
+        { juce::ScrollBar::thumbColourId, 0xff787878 },
+        { juce::AlertWindow::backgroundColourId, 0xff393939 },
+        { juce::AlertWindow::textColourId, 0xffffffff },
+        { juce::TextButton::buttonColourId, 0xff393939 },
+        { juce::ResizableWindow::backgroundColourId, 0xff282828 },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xffdcdcdc },
+    };
+    const juce::LookAndFeel_V4 frameworkDefault;
+    for (const auto& c : framework)
+    {
+        EXPECT_EQ (application.findColour (c.id).getARGB(), c.application) << std::hex << c.id;
+        EXPECT_EQ (plugIn.findColour (c.id), frameworkDefault.findColour (c.id)) << std::hex << c.id;
+    }
 }
 
 TEST (IosLookAndFeel, TextButtonFontIsPlainAndClamped)
