@@ -64,15 +64,18 @@ bool isIdentification (const std::uint8_t* d, int size)
     return size >= DawLinkDatagram::identificationSize && std::memcmp (d, "orvix_id", 8) == 0 && d[50] == 0x0C;
 }
 
+// What a datagram that is neither kind must leave as it was. The running
+// state is apart: any datagram may find the followed instance silent for too
+// long and stop the reader, as a tick would.
 struct ReaderState
 {
-    int inputTimeMs, frameCount, inputState;
+    int inputTimeMs, frameCount;
     size_t instances;
     int selected;
 
     static ReaderState of (const DawLinkReader& r)
     {
-        return { r.inputTimeMs, r.frameCount, r.inputState, r.getInstances().size(), r.getSelectedInstanceId() };
+        return { r.inputTimeMs, r.frameCount, r.getInstances().size(), r.getSelectedInstanceId() };
     }
     bool operator== (const ReaderState&) const = default;
 };
@@ -115,8 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         const auto read = (int) std::min<std::size_t> (datagram.size(), BaseComponent::dawLinkBufferSize);
 
         std::vector<ReaderState> before;
+        std::vector<int> runningBefore;
         for (auto* reader : readers)
+        {
             before.push_back (ReaderState::of (reader->getReader()));
+            runningBefore.push_back (reader->getReader().inputState);
+        }
 
         if (! board.takeDawLinkDatagram (datagram.data(), read))
         {
@@ -130,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         {
             const auto& reader = readers[i]->getReader();
             if (! mayChange)
+            {
                 FuzzSupport::check (ReaderState::of (reader) == before[i]);
+                FuzzSupport::check (reader.inputState == runningBefore[i] || reader.inputState == 1);
+            }
             FuzzSupport::check (reader.inputState == 1 || reader.inputState == 2);
             FuzzSupport::check (reader.getInstances().size() <= 128 * 256 + 1);
             for (const auto& instance : reader.getInstances())
