@@ -398,6 +398,22 @@ void ReceiverComponent::switchInputOff()
     inputState = stopped;
 }
 
+void ReceiverComponent::showAudioDeviceLost (bool lost)
+{
+    if (! lost || inputMode != Roller::audioMode)
+        return;
+
+    roller->arming = false;
+    roller->locked = false;
+    roller->lockedNow = false;
+    roller->interrupted = false;
+
+    if (inputState == running)
+        stopRunning();
+
+    setStatus (stoppedStatus);
+}
+
 void ReceiverComponent::showSettings (bool shouldShow)
 {
     settings.setVisible (shouldShow);

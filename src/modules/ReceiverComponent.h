@@ -55,6 +55,11 @@ public:
 
     void setStatus (int s);
 
+    // An LTC input stops at once when the audio device is lost: the signal is
+    // certainly gone, not a dropout for the after-roll to ride out. It locks
+    // again through its pre-roll when the device is back.
+    void showAudioDeviceLost (bool lost);
+
     // Writes the position to the clock and the full-screen view when it has
     // moved far enough to change the text.
     void refreshDisplay();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plugin/PluginEditor.h"
+#include "plugin/PluginState.h"
 
 namespace
 {
@@ -218,39 +219,37 @@ void MVDAWReaderAudioProcessor::applyRemoteControl (const juce::MidiMessage& not
 //==============================================================================
 void MVDAWReaderAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement xml ("state");
-    xml.setAttribute ("offsetenabled", (bool) offsetenabled);
-    xml.setAttribute ("offsetval", offsetval.load());
-    xml.setAttribute ("name", name);
-    xml.setAttribute ("offsetmsf", offsetmsf);
-    xml.setAttribute ("fps2997", fps2997 ? 1 : 0);
-    xml.setAttribute ("clockMode", clockMode);
-    xml.setAttribute ("fpsVal", fpsVal);
-    xml.setAttribute ("fps", fps.load());
-    copyXmlToBinary (xml, destData);
+    PluginState state;
+    state.offsetenabled = offsetenabled;
+    state.offsetval = offsetval.load();
+    state.name = name;
+    state.offsetmsf = offsetmsf;
+    state.fps2997 = fps2997;
+    state.clockMode = clockMode;
+    state.fpsVal = fpsVal;
+    state.fps = fps.load();
+    state.writeTo (destData);
 }
 
 void MVDAWReaderAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     stateRestored = true;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("state"))
+    const auto state = PluginState::read (data, sizeInBytes);
+    if (! state.has_value())
         return;
 
-    offsetenabled = xml->getBoolAttribute ("offsetenabled", false);
-    setOffset (xml->getIntAttribute ("offsetval", 0));
-    offsetmsf = xml->getIntAttribute ("offsetmsf", 0);
-    setInstanceName (xml->getStringAttribute ("name"));
-    clockMode = xml->getIntAttribute ("clockMode", 0);
+    offsetenabled = state->offsetenabled;
+    setOffset (state->offsetval);
+    offsetmsf = state->offsetmsf;
+    setInstanceName (state->name);
+    clockMode = state->clockMode;
 
     // A state without a rate the datagram can carry keeps the rate in use,
     // rather than splitting frame counts by zero or an unknown rate.
-    const auto restoredFps = xml->getIntAttribute ("fps", 0);
-    const auto restoredDropFrame = xml->getBoolAttribute ("fps2997", false);
-    if (isUsableRate (restoredFps))
-        setRate (restoredDropFrame ? ::fps2997 : FrameRate { restoredFps, false });
-    fpsVal = isUsableRate (xml->getIntAttribute ("fpsVal", 0)) ? xml->getIntAttribute ("fpsVal", 0) : fps.load();
+    if (isUsableRate (state->fps))
+        setRate (state->fps2997 ? ::fps2997 : FrameRate { state->fps, false });
+    fpsVal = isUsableRate (state->fpsVal) ? state->fpsVal : fps.load();
 }
 
 // The plug-in's factory: one processor per instance.

@@ -667,22 +667,33 @@ void BaseComponent::timerCallback()
     if (hasDawLinkInput && dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
     {
         for (;;)
-        {
-            const auto read = dawLinkSocket->read (dawLinkBuffer.data(), dawLinkBufferSize, false);
-            if (read < dawLinkMinimumDatagram)
+            if (! deliverDawLinkBuffer (dawLinkSocket->read (dawLinkBuffer.data(), dawLinkBufferSize, false)))
                 break;
-
-            // Datagrams that queued while no reader existed are stale; the
-            // DAW-link readers themselves take the datagrams that follow.
-            if (discardFirstBatch)
-                continue;
-
-            for (auto* card : inputCards)
-                if (auto* reader = card->getDawLinkReader())
-                    reader->handleDawLinkDatagram (dawLinkBuffer.data(), read);
-        }
         discardFirstBatch = false;
     }
 
     ++tickCounter;
+}
+
+bool BaseComponent::takeDawLinkDatagram (const juce::uint8* data, int size)
+{
+    const auto length = juce::jlimit (0, dawLinkBufferSize, size);
+    std::copy (data, data + length, dawLinkBuffer.begin());
+    return deliverDawLinkBuffer (length);
+}
+
+bool BaseComponent::deliverDawLinkBuffer (int size)
+{
+    if (size < dawLinkMinimumDatagram)
+        return false;
+
+    // Datagrams that queued while no reader existed are stale; the
+    // DAW-link readers themselves take the datagrams that follow.
+    if (discardFirstBatch)
+        return true;
+
+    for (auto* card : inputCards)
+        if (auto* reader = card->getDawLinkReader())
+            reader->handleDawLinkDatagram (dawLinkBuffer.data(), size);
+    return true;
 }

@@ -90,6 +90,12 @@ public:
     static constexpr int dawLinkMinimumDatagram = 15;
     static constexpr int timerPeriodMs = 4;
 
+    // One datagram as the DAW-link socket hands it over: copied over the
+    // start of the board's buffer (bytes a shorter one does not cover stay
+    // from the one before) and given to every DAW-link reader. False, with
+    // nothing handed on, for one too short to judge: the tick's reading ends there.
+    bool takeDawLinkDatagram (const juce::uint8* data, int size);
+
     // Far above any show (tens of modules), low enough that the program still
     // opens and closes a full workspace within a second or two.
     static constexpr int maximumInputs = 256;
@@ -101,6 +107,7 @@ private:
     // Shows the card below the other inputs; the board owns it from then on.
     LeftComponent* addInputCard (std::unique_ptr<LeftComponent> card);
 
+    bool deliverDawLinkBuffer (int size);
     int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
     int stepFor (int routingCount) const noexcept { return 250 / (routingCount + 1); }
     void relayoutRoutingRows();

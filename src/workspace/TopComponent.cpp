@@ -124,6 +124,9 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     {
         for (auto* sender : board.outputs)
             sender->showAudioDeviceLost (lost);
+        for (auto* card : board.inputCards)
+            if (auto* receiver = card->getReceiver())
+                receiver->showAudioDeviceLost (lost);
     };
 
     logWindow = std::make_unique<LogWindow> (logComponent);
@@ -220,11 +223,19 @@ void TopComponent::initializeFolders()
 
     auto saved = XmlFileReader::read (audioConfigurationFile());
     if (saved.outcome == XmlFileRead::Outcome::refused)
+    {
         reportRefusedFile (audioConfigurationFile(), saved.reason);
+
+        // Nothing rewrites it unless the operator chooses a device, so left
+        // in place it would be refused, with its alert, at every start.
+        const auto aside = folders.fileOf ("audioConfig.orvc.refused");
+        if (audioConfigurationFile().moveFileTo (aside))
+            juce::Logger::writeToLog ("Audio configuration set aside as \"" + aside.getFullPathName() + "\"; the default device is used");
+    }
     const auto savedState = std::move (saved.xml);
 
-    // The error text is deliberately not shown: the audio page lets the operator choose again.
-    audioDeviceManager.initialise (recordingPermitted ? 1 : 0, 2, savedState.get(), true);
+    // The error text is deliberately not shown (only logged): the audio page lets the operator choose again.
+    audioDeviceManager.openSavedOrDefault (recordingPermitted ? 1 : 0, 2, savedState.get());
 }
 
 juce::String TopComponent::titleFor (const juce::String& path) const
@@ -607,8 +618,7 @@ bool TopComponent::saveFile()
         // The work is still only in memory: it must stay marked as changed.
         juce::Logger::writeToLog ("Saving " + lastFile + " failed: " + written.getErrorMessage());
         checkForChanges();
-        documentUi.showAlert ("File Error", "The workspace could not be saved to\n" + lastFile + "\n\n" + written.getErrorMessage()
-                                                + "\n\nThe file on disk was left as it was.");
+        documentUi.showAlert ("File Error", "The workspace could not be saved to\n" + lastFile + "\n\n" + written.getErrorMessage() + "\n\nThe file on disk was left as it was.");
         return false;
     }
 
@@ -668,9 +678,7 @@ bool TopComponent::openRequested (const juce::File& file)
     if (result == LoadResult::refused)
         return false; // already reported, with the reason
 
-    documentUi.showAlert ("File Error", file.getFullPathName() + "\n\n"
-                                            + (result == LoadResult::missing ? "The file does not exist."
-                                                                             : "This is not a Mirevo workspace document. The workspace was left as it was."));
+    documentUi.showAlert ("File Error", file.getFullPathName() + "\n\n" + (result == LoadResult::missing ? "The file does not exist." : "This is not a Mirevo workspace document. The workspace was left as it was."));
     return false;
 }
 

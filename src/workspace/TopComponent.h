@@ -5,6 +5,7 @@
 
 #include "app/AppFolders.h"
 #include "app/PreferencesWindow.h"
+#include "core/AudioDevices.h"
 #include "displays/IosLookAndFeel.h"
 #include "log/EventLog.h"
 #include "log/LogComponent.h"
@@ -165,7 +166,7 @@ private:
     AppFolders folders;
 
     IosLookAndFeel lookAndFeel;
-    juce::AudioDeviceManager audioDeviceManager;
+    AudioDevices audioDeviceManager;
     juce::Viewport boardViewport;
     juce::Viewport routingViewport;
     RoutingsComponent routingsComponent { this };

@@ -325,7 +325,15 @@ TEST (MVDAWReaderProcessor, RestoringUnusableStatesKeepsWhatWorks)
         std::string xml; // empty: not the framework's binary form at all
         FrameRate expectedRate;
         juce::String expectedName;
+        bool asStored = false; // the text put in the binary form as it stands, unparsed
     };
+
+    // Texts the framework's XML parser cannot take: it recursed once per
+    // level into a stack overflow, and looped forever on the other.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<state>";
+    const std::string loops = "<state name=\"a\"/\xff\xff<?xml version=\"1.0\" encoding=\"UTF-\xff\xff><!-- c --><![CDATA[<x>]]></Confi8\"?>g\n\n<Conf>ig>\n  <l";
 
     const Case cases[] = {
         { "garbage bytes", "", fps25, "Before" },
@@ -335,6 +343,9 @@ TEST (MVDAWReaderProcessor, RestoringUnusableStatesKeepsWhatWorks)
         { "fps 27", "<state fps=\"27\" name=\"N\"/>", fps25, "N" },
         { "drop-frame wins over a rate of 25", "<state fps=\"25\" fps2997=\"1\" name=\"N\"/>", fps2997, "N" },
         { "offset far beyond a day is bounded", "<state fps=\"24\" offsetval=\"2000000000\" name=\"N\"/>", fps24, "N" },
+        { "nested 100000 deep", deep, fps25, "Before", true },
+        { "malformed text the parser loops on", loops, fps25, "Before", true },
+        { "a stored length beyond the data", "<state fps=\"30\" name=\"N\"/>", fps30, "N", true },
     };
 
     for (const auto& c : cases)
@@ -348,6 +359,13 @@ TEST (MVDAWReaderProcessor, RestoringUnusableStatesKeepsWhatWorks)
         juce::MemoryBlock data;
         if (c.xml.empty())
             data.append ("\x01\x02\x03garbage", 10);
+        else if (c.asStored)
+        {
+            const juce::uint32 header[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356),
+                                            juce::ByteOrder::swapIfBigEndian ((juce::uint32) c.xml.size() + 1000) };
+            data.append (header, sizeof (header));
+            data.append (c.xml.data(), c.xml.size());
+        }
         else
             juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (c.xml), data);
 

@@ -55,6 +55,10 @@ JackServer::JackServer (int sampleRateToUse, int periodToUse)
 {
     ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
     ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    {
+        const StartLock lock;
+        removeStaleRegistryEntries();
+    }
     start();
 }
 
@@ -68,8 +72,10 @@ void JackServer::stop()
 
 bool JackServer::start()
 {
+    // A restart keeps JACK's shared-memory registry, as a real server's
+    // restart does: clients of this process still hold it, and only a
+    // machine-wide clean-up (the constructor's) may remove it.
     const StartLock lock;
-    removeStaleRegistryEntries();
 
     process = std::make_unique<SpawnedProcess> (std::vector<std::string> {
         "/usr/bin/jackd", "-n", name, "-S", "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period) });

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/Settings.h"
 #include "displays/Alert.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
 #include "modules/TriggerQueue.h"
+#include "support/CapturingLogger.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -366,4 +369,58 @@ TEST_F (TopComponentTest, WorkspacesAreBoundedAndAFullOneClosesQuickly)
     std::cout << "full workspace: load " << loadMs << " ms, close " << closeMs << " ms\n";
     // Debug build on a shared machine; a release build closes in a fraction of this.
     EXPECT_LT (closeMs, 5000.0);
+}
+
+// A refused audio configuration is reported once: it is set aside, the
+// default device is used, and the next start finds no file to refuse.
+TEST_F (TopComponentTest, ARefusedAudioConfigurationIsSetAsideAndReportedOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+    };
+    const Case cases[] = {
+        { "nested", [] (const juce::File& f)
+          {
+              juce::String text ("<DEVICESETUP>");
+              for (int i = 0; i < 1000; ++i)
+                  text << "<a>";
+              return f.replaceWithText (text);
+          } },
+        { "oversized", [] (const juce::File& f)
+          { return f.replaceWithText ("<DEVICESETUP deviceType=\"" + juce::String::repeatedString ("x", 5'000'000) + "\"/>"); } },
+        { "fifo", [] (const juce::File& f)
+          { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "folder", [] (const juce::File& f)
+          { return f.createDirectory().wasOk(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder caseTemp;
+        auto caseFolders = caseTemp.appFolders();
+        caseFolders.createMissing();
+        const auto config = caseFolders.fileOf ("audioConfig.orvc");
+        ASSERT_TRUE (c.make (config));
+
+        juce::StringArray alerts;
+        Alert::setPresenter ([&alerts] (const juce::String& title, const juce::String& message)
+                             { alerts.add (title + ": " + message); });
+        CapturingLogger log;
+
+        {
+            TopComponent top (caseFolders);
+            EXPECT_EQ (alerts.size(), 1) << alerts.joinIntoString ("\n");
+            EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Audio configuration set aside as")) << log.getLines().joinIntoString ("\n");
+            EXPECT_FALSE (config.exists());
+            EXPECT_TRUE (caseFolders.fileOf ("audioConfig.orvc.refused").exists());
+        }
+        {
+            TopComponent top (caseFolders);
+            EXPECT_EQ (alerts.size(), 1) << "no alert at the next start: " << alerts.joinIntoString ("\n");
+        }
+        Alert::setPresenter ({});
+    }
 }
