@@ -384,6 +384,12 @@ void ReceiverComponent::switchInputOff()
     roller->setInputMode (Roller::noMode);
     settings.showInputRow (Roller::noMode);
 
+    stopWithoutLock();
+    inputState = stopped;
+}
+
+void ReceiverComponent::stopWithoutLock()
+{
     // The engine forgets its lock too, or the next tick would start the
     // module again from the last frame.
     roller->arming = false;
@@ -395,7 +401,6 @@ void ReceiverComponent::switchInputOff()
         stopRunning();
 
     setStatus (stoppedStatus);
-    inputState = stopped;
 }
 
 void ReceiverComponent::showAudioDeviceLost (bool lost)
@@ -403,15 +408,7 @@ void ReceiverComponent::showAudioDeviceLost (bool lost)
     if (! lost || inputMode != Roller::audioMode)
         return;
 
-    roller->arming = false;
-    roller->locked = false;
-    roller->lockedNow = false;
-    roller->interrupted = false;
-
-    if (inputState == running)
-        stopRunning();
-
-    setStatus (stoppedStatus);
+    stopWithoutLock();
 }
 
 void ReceiverComponent::showSettings (bool shouldShow)

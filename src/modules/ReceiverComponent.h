@@ -132,6 +132,7 @@ private:
     void editRoll (juce::Label& value, int& setting, int& engineSetting);
     void takeLockedPosition();
     void stopRunning();
+    void stopWithoutLock();
     void clearRateLabels();
     void advancePosition();
 

@@ -41,6 +41,7 @@ void HttpTriggerSettings::setIntervalId (int intervalId)
 
 TriggerQueue::TriggerQueue()
     : events ((size_t) capacity)
+    , spare ((size_t) capacity)
 {
 }
 
@@ -52,7 +53,11 @@ TriggerQueue& TriggerQueue::shared()
 
 bool TriggerQueue::tryPush (TriggerEvent event)
 {
-    std::unique_lock<std::mutex> l (lock, std::try_to_lock);
+    std::unique_lock<std::mutex> l (lock, std::defer_lock);
+    for (int attempt = 0; attempt < pushAttempts && ! l.try_lock(); ++attempt)
+    {
+    }
+
     if (! l.owns_lock())
     {
         busy.fetch_add (1);
@@ -73,13 +78,23 @@ bool TriggerQueue::tryPush (TriggerEvent event)
 
 std::vector<TriggerEvent> TriggerQueue::takeAll()
 {
-    std::lock_guard<std::mutex> l (lock);
+    const std::lock_guard<std::mutex> taking (takeLock);
+
+    size_t takenHead = 0;
+    size_t takenCount = 0;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        std::swap (events, spare);
+        takenHead = head;
+        takenCount = count;
+        head = 0;
+        count = 0;
+    }
+
     std::vector<TriggerEvent> result;
-    result.reserve (count);
-    for (size_t i = 0; i < count; ++i)
-        result.push_back (std::move (events[(head + i) % (size_t) capacity]));
-    head = 0;
-    count = 0;
+    result.reserve (takenCount);
+    for (size_t i = 0; i < takenCount; ++i)
+        result.push_back (std::move (spare[(takenHead + i) % (size_t) capacity]));
     return result;
 }
 

@@ -54,8 +54,8 @@ struct TriggerEvent
 };
 
 // Start, stop and per-frame events of outputs in Ext mode, waiting for the
-// HTTP notifier. Producers only ever try the lock: a busy queue drops the
-// event. Bounded, because nothing may grow without limit on a show machine
+// HTTP notifier. Producers only ever try the lock (a bounded number of
+// times): a queue still busy drops the event and counts it. Bounded, because nothing may grow without limit on a show machine
 // that runs for days: past the capacity the oldest events go first.
 class TriggerQueue
 {
@@ -77,8 +77,14 @@ public:
     std::uint64_t droppedBusy() const noexcept { return busy.load(); }
 
 private:
+    // Producers try it a few times; it is only ever held for one push or for
+    // swapping the rings, so a sender meets it busy almost never.
     std::mutex lock;
+    static constexpr int pushAttempts = 16;
     std::vector<TriggerEvent> events; // a ring of `capacity` slots
+    // The ring handed to the consumer by swapping, emptied outside the lock.
+    std::vector<TriggerEvent> spare;
+    std::mutex takeLock;
     size_t head = 0;
     size_t count = 0;
     std::atomic<std::uint64_t> dropped { 0 };

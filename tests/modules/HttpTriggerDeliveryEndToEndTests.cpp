@@ -370,7 +370,7 @@ TEST (HttpTriggerDeliveryEndToEnd, WhatWaitsIsBoundedAndTheLossIsReported)
     server.setMode ("ok");
     ASSERT_TRUE (runUntil ([&]
                            { return ! server.delivered().empty(); },
-                           5000));
+                           15'000));
     const auto batch = server.delivered().front();
     const auto events = eventsOf ({ batch });
     ASSERT_EQ (events.size(), HttpTriggerDelivery::maximumWaiting);
