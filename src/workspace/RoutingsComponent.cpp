@@ -43,12 +43,15 @@ void RoutingsComponent::forEachRoutingOf (const InputModule& input, Action&& act
 
 void RoutingsComponent::pushInput (const InputModule& input)
 {
-    forEachRoutingOf (input, [&input] (Routing& routing, SenderComponent& sender)
+    // One reading for every output: a running input's time moves between
+    // reads, and outputs fed by one input must land on the same frame.
+    const auto timeMs = input.currentTimeMs();
+    forEachRoutingOf (input, [timeMs] (Routing& routing, SenderComponent& sender)
                       {
                           if (sender.activePriority >= routing.priority)
                           {
                               sender.activePriority = routing.priority;
-                              sender.syncToInput (input.currentTimeMs());
+                              sender.syncToInput (timeMs);
                           } });
 }
 
