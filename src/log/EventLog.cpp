@@ -3,11 +3,6 @@
 namespace
 {
 const char* const csvColumns[] = { "Time", "InOut", "Source", "Type", "SourceInfo", "Frame", "FPS", "DF" };
-
-juce::int64 exactTimeOf (const juce::XmlElement& row)
-{
-    return row.getStringAttribute ("ExactTime").getLargeIntValue();
-}
 } // namespace
 
 bool EventLog::append (const LogRecord& record)
@@ -16,7 +11,7 @@ bool EventLog::append (const LogRecord& record)
     if (! tryLock.isLocked())
         return false;
 
-    auto row = std::make_unique<juce::XmlElement> ("Row" + juce::String (rowGeneration));
+    auto row = std::make_shared<juce::XmlElement> ("Row" + juce::String (rowGeneration));
     row->setAttribute ("ExactTime", juce::String (record.exactTime));
     row->setAttribute ("Time", record.time);
     row->setAttribute ("InOut", record.inOut);
@@ -27,46 +22,25 @@ bool EventLog::append (const LogRecord& record)
     row->setAttribute ("FPS", record.fps);
     row->setAttribute ("DF", record.dropFrame);
 
-    const bool shown = passesFilter (record.inOut);
-    auto shownCopy = shown ? std::make_unique<juce::XmlElement> (*row) : nullptr;
-
-    insertOrdered (fullTable, row.release());
+    const LogTable::Entry entry { record.exactTime, rowGeneration, std::move (row) };
+    fullTable.insertOrdered (entry);
 
     const auto rows = fullTable.getNumChildElements();
 
     if (rows % capacity == 0)
     {
         // Keep the newest generation: the older of the two held is dropped whole.
-        const auto oldTag = "Row" + juce::String (rowGeneration - 1);
-        fullTable.deleteAllChildElementsWithTagName (oldTag);
-        shownTable.deleteAllChildElementsWithTagName (oldTag);
+        fullTable.removeGeneration (rowGeneration - 1);
+        shownTable.removeGeneration (rowGeneration - 1);
     }
 
     if (rows % generationSize == 0)
         ++rowGeneration;
 
-    if (shownCopy != nullptr)
-        insertOrdered (shownTable, shownCopy.release());
+    if (passesFilter (record.inOut))
+        shownTable.insertOrdered (entry);
 
     return true;
-}
-
-void EventLog::insertOrdered (juce::XmlElement& table, juce::XmlElement* row)
-{
-    // Records arrive nearly in time order, so walking from the end meets the
-    // insertion point after one comparison in the usual case.
-    const auto key = exactTimeOf (*row);
-
-    for (int i = table.getNumChildElements(); --i >= 0;)
-    {
-        if (exactTimeOf (*table.getChildElement (i)) < key)
-        {
-            table.insertChildElement (row, i + 1);
-            return;
-        }
-    }
-
-    table.insertChildElement (row, 0);
 }
 
 bool EventLog::passesFilter (const juce::String& inOut) const noexcept
@@ -80,8 +54,8 @@ bool EventLog::passesFilter (const juce::String& inOut) const noexcept
 void EventLog::clear()
 {
     const juce::ScopedLock sl (lock);
-    fullTable.deleteAllChildElements();
-    shownTable.deleteAllChildElements();
+    fullTable.clear();
+    shownTable.clear();
 }
 
 void EventLog::setFilter (bool inputs, bool outputs)
@@ -94,14 +68,15 @@ void EventLog::setFilter (bool inputs, bool outputs)
 
 void EventLog::rebuildShownTable()
 {
-    shownTable.deleteAllChildElements();
+    shownTable.clear();
 
     if (! showInputs && ! showOutputs)
         return;
 
-    for (auto* row : fullTable.getChildIterator())
-        if (passesFilter (row->getStringAttribute ("InOut")))
-            shownTable.addChildElement (new juce::XmlElement (*row));
+    // The full table is already in order, so each row lands at the end.
+    for (const auto& entry : fullTable.getEntries())
+        if (passesFilter (entry.row->getStringAttribute ("InOut")))
+            shownTable.insertOrdered (entry);
 }
 
 juce::String EventLog::csvField (const juce::String& value)

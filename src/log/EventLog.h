@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "log/LogRecord.h"
+#include "log/LogTable.h"
 
 // The in-memory event log: every kept row ordered by ExactTime, and the rows
 // that pass the direction filter. Only ever try-locked, so that no caller
@@ -23,8 +24,8 @@ public:
     bool isShowingInputs() const noexcept { return showInputs; }
     bool isShowingOutputs() const noexcept { return showOutputs; }
 
-    const juce::XmlElement& getFullTable() const noexcept { return fullTable; }
-    const juce::XmlElement& getShownTable() const noexcept { return shownTable; }
+    const LogTable& getFullTable() const noexcept { return fullTable; }
+    const LogTable& getShownTable() const noexcept { return shownTable; }
     int getRowGeneration() const noexcept { return rowGeneration; }
 
     // The lock guards both tables and the row generation.
@@ -38,13 +39,12 @@ public:
     static juce::String csvField (const juce::String& value);
 
 private:
-    static void insertOrdered (juce::XmlElement& table, juce::XmlElement* row);
     void rebuildShownTable();
     bool passesFilter (const juce::String& inOut) const noexcept;
 
     juce::CriticalSection lock;
-    juce::XmlElement fullTable { "Table" };
-    juce::XmlElement shownTable { "Table" };
+    LogTable fullTable;
+    LogTable shownTable;
     int rowGeneration = 0;
     bool showInputs = true;
     bool showOutputs = true;

@@ -12,7 +12,7 @@ LogRecord record (juce::int64 exactTime, const char* inOut = "In", const char* s
     return { exactTime, "12:00:00.000", inOut, "Receiver 1", "SMPTE", sourceInfo, "01:02:03.04", "25", "False" };
 }
 
-std::vector<juce::int64> keys (const juce::XmlElement& table)
+std::vector<juce::int64> keys (const LogTable& table)
 {
     std::vector<juce::int64> result;
     for (auto* row : table.getChildIterator())
@@ -20,7 +20,7 @@ std::vector<juce::int64> keys (const juce::XmlElement& table)
     return result;
 }
 
-std::vector<juce::String> tags (const juce::XmlElement& table)
+std::vector<juce::String> tags (const LogTable& table)
 {
     std::vector<juce::String> result;
     for (auto* row : table.getChildIterator())
