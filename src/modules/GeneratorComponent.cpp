@@ -27,9 +27,10 @@ constexpr int captionEndGrey = 45;
 constexpr int markerIdle = 1;
 constexpr int markerFastFade = 25;
 constexpr int markerRunning = 1000;
-// A start ticks at once; later running ticks come when the display is due
-// (the time has moved past the refresh tolerance) or the caption's next fade
-// step is, so the message thread wakes about 40 times a second, not 1000.
+// A start ticks at once; later running ticks come with the window's vertical
+// blank, or outside a window when the display is due (the time has moved past
+// the refresh tolerance) or the caption's next fade step is: the message
+// thread never wakes every millisecond for a running generator.
 constexpr int runningPeriodMs = 1;
 constexpr int stoppedPeriodMs = 1000;
 constexpr int fastFadePeriodMs = 40;
@@ -145,6 +146,7 @@ GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::S
 
 GeneratorComponent::~GeneratorComponent()
 {
+    runningRefresh.stop();
     stopTimer();
 }
 
@@ -200,7 +202,17 @@ void GeneratorComponent::timerCallback()
     {
         advance();
         updateDisplay (false);
-        startTimer (nextRunningTickMs());
+
+        if (runningRefresh.isOnVerticalBlank())
+            stopTimer();
+        else
+            startTimer (nextRunningTickMs());
+    }
+    else if (captionGreyLevel <= captionEndGrey)
+    {
+        // Stopped with the caption faded: nothing changes until the next start
+        // or display-mode click, each of which starts the timer again.
+        stopTimer();
     }
 }
 
@@ -286,12 +298,14 @@ void GeneratorComponent::enterRunning()
     fadeMarker = markerRunning;
     lastFadeStep = TimeSource::millisecondCounter();
     startTimer (runningPeriodMs);
+    runningRefresh.start();
     setRunningLook (true);
 }
 
 void GeneratorComponent::enterStopped()
 {
     fadeMarker = markerIdle;
+    runningRefresh.stop();
     startTimer (stoppedPeriodMs);
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "displays/DisplayRefresh.h"
 #include "modules/NamedModule.h"
 
 class BaseComponent;
@@ -94,6 +95,13 @@ private:
     juce::uint32 lastFadeStep = 0;
 
     std::unique_ptr<FullScreenWindow> fullScreenWindow;
+
+    // In a window, a running generator's ticks come with the window's vertical
+    // blank (the display is then painted in that same blank) and its own timer
+    // rests; in no window the timer wakes when the display is due.
+    DisplayRefresh runningRefresh { *this, [this]
+                                    { timerCallback(); },
+                                    false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorComponent)
 };

@@ -23,7 +23,8 @@ const juce::Colour holdingColour { 0xffffa500 };
 const juce::Colour rateColour { 0xff969696 };
 
 constexpr int stoppedDisplayPeriodMs = 1000;
-constexpr int midiListEveryTicks = 251;
+// While running, the MIDI outputs are looked at every 251st tick of a 16 ms display period.
+constexpr juce::uint32 runningMidiListPeriodMs = 251 * 16;
 constexpr int lastMillisecondOfDay = 86'399'999;
 
 } // namespace
@@ -192,7 +193,7 @@ void SenderComponent::initialize()
 SenderComponent::~SenderComponent()
 {
     stopTimer();
-    displayTicker->remove (*this);
+    displayRefresh.stop();
     threadRunFlag = false;
     clock.wake();
     stopThread (100);
@@ -353,7 +354,8 @@ void SenderComponent::activateRouting (int priority)
         startThread();
 
     stopTimer();
-    displayTicker->add (*this);
+    lastRunningMidiListCheck = TimeSource::millisecondCounter();
+    displayRefresh.start();
     setClockColours (1);
 
     queueTriggerEvent (1);
@@ -407,7 +409,7 @@ void SenderComponent::stopOutput()
     artNetSender.running = false;
     ltcSender.running = false;
     ltcSender.flushLog();
-    displayTicker->remove (*this);
+    displayRefresh.stop();
     startTimer (stoppedDisplayPeriodMs);
 }
 
@@ -733,15 +735,12 @@ void SenderComponent::timerCallback()
     refresh (false);
 }
 
-void SenderComponent::displayTick()
-{
-    refresh (true);
-}
-
 void SenderComponent::refresh (bool runningPeriod)
 {
-    if (! runningPeriod || ++displayTicks % midiListEveryTicks == 0)
+    const auto now = TimeSource::millisecondCounter();
+    if (! runningPeriod || now - lastRunningMidiListCheck >= runningMidiListPeriodMs)
     {
+        lastRunningMidiListCheck = now;
         // A changed device count is acted on at the second check that sees it.
         const auto count = mtcSender.getAvailableDevices().size();
         if (count != settingsPanel.midiOutputBox.getNumItems())

@@ -8,7 +8,7 @@
 #include "codecs/artnet/ArtTimecodeSender.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
-#include "displays/DisplayTicker.h"
+#include "displays/DisplayRefresh.h"
 #include "displays/FixedClock.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
@@ -29,8 +29,7 @@ class SenderComponent : public juce::Component,
                         public juce::Label::Listener,
                         public juce::ChangeListener,
                         public juce::Thread,
-                        public SenderModule,
-                        private DisplayTicker::Client
+                        public SenderModule
 {
 public:
     static constexpr int noInput = 10;
@@ -167,11 +166,11 @@ private:
     juce::String midiOutputName;
     juce::String artNetDestination { "127.0.0.1" };
 
-    // While the output runs its display refreshes on the shared ticker, with
-    // the displays of every other running sender; stopped, on its own slow timer.
-    void displayTick() override;
+    // While the output runs its display refreshes on the window's vertical
+    // blank (or the shared ticker outside a window); stopped, on its own slow timer.
     void refresh (bool runningPeriod);
-    juce::SharedResourcePointer<DisplayTicker> displayTicker;
+    DisplayRefresh displayRefresh { *this, [this]
+                                    { refresh (true); } };
 
     FixedClock clockDisplay;
     int shownClockState = 0;
@@ -184,7 +183,7 @@ private:
 
     int lastShownCounter = std::numeric_limits<int>::min();
     std::optional<juce::int64> lastShownTime; // none until the first time is shown
-    int displayTicks = 0;
+    juce::uint32 lastRunningMidiListCheck = 0;
     int midiListMismatchChecks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SenderComponent)

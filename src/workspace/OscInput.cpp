@@ -2,10 +2,17 @@
 
 #include "workspace/OscDatagram.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace
 {
-// Lets the thread notice a disconnect while no datagram arrives.
-constexpr int readyWaitMs = 20;
+constexpr int stopWaitMs = 2000;
+// Only without a wake pipe (no descriptor left) does the thread look for a disconnect by itself.
+constexpr int fallbackWaitMs = 20;
 } // namespace
 
 OscInput::OscInput (const juce::String& addressToMatch, Handler handlerOnMessageThread)
@@ -14,11 +21,17 @@ OscInput::OscInput (const juce::String& addressToMatch, Handler handlerOnMessage
     , handler (std::move (handlerOnMessageThread))
     , slots ((size_t) queueCapacity + 1)
 {
+    if (::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
 }
 
 OscInput::~OscInput()
 {
     disconnect();
+
+    for (auto fd : wakePipe)
+        if (fd >= 0)
+            ::close (fd);
 }
 
 void OscInput::connectToSocket (juce::DatagramSocket& socketToRead)
@@ -33,8 +46,17 @@ void OscInput::disconnect()
     if (socket != nullptr)
     {
         signalThreadShouldExit();
-        stopThread (10 * readyWaitMs + 1000);
+        const char wake = 0;
+        if (wakePipe[1] >= 0)
+            [[maybe_unused]]
+            const auto written = ::write (wakePipe[1], &wake, 1);
+        stopThread (stopWaitMs);
         socket = nullptr;
+
+        char drained[16];
+        while (wakePipe[0] >= 0 && ::read (wakePipe[0], drained, sizeof (drained)) > 0)
+        {
+        }
     }
 
     cancelPendingUpdate();
@@ -90,12 +112,30 @@ void OscInput::run()
     // One byte more than the largest datagram taken, so a larger one shows itself.
     juce::HeapBlock<char> buffer (OscDatagram::maximumSize + 1);
 
+    // The thread sleeps until a datagram or a disconnect arrives: an idle
+    // input costs nothing.
     while (! threadShouldExit())
     {
-        const auto ready = socket->waitUntilReady (true, readyWaitMs);
-        if (ready < 0)
+        pollfd fds[2] = { { socket->getRawSocketHandle(), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+        if (fds[0].fd < 0)
             return;
-        if (ready == 0 || threadShouldExit())
+
+        const bool canBeWoken = fds[1].fd >= 0;
+        const auto ready = ::poll (fds, canBeWoken ? 2 : 1, canBeWoken ? -1 : fallbackWaitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (fds[0].revents & POLLNVAL) != 0 || fds[1].revents != 0 || threadShouldExit())
+            return;
+
+        if ((fds[0].revents & POLLERR) != 0)
+        {
+            // A pending socket error (an ICMP report) is read to clear it; the input keeps listening.
+            int error = 0;
+            socklen_t length = sizeof (error);
+            ::getsockopt (fds[0].fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        }
+
+        if ((fds[0].revents & POLLIN) == 0)
             continue;
 
         const auto read = socket->read (buffer.getData(), (int) OscDatagram::maximumSize + 1, false);

@@ -46,6 +46,8 @@ private:
     const juce::OSCAddress address;
     const Handler handler;
     juce::DatagramSocket* socket = nullptr;
+    // Written by disconnect to wake the reading thread; read end first.
+    int wakePipe[2] = { -1, -1 };
 
     // Single producer (the reading thread), single consumer (the message thread).
     // The framework's FIFO keeps one slot free.

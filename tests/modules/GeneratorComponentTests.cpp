@@ -221,6 +221,36 @@ TEST_F (GeneratorTest, DisplayModeCycles)
     }
 }
 
+// A stopped generator whose caption has faded has nothing left to do, so its
+// timer stops; a start, a stop and a display-mode click each bring it back.
+TEST_F (GeneratorTest, StoppedAndFadedCostsNoTimer)
+{
+    const auto fadeOut = [this]
+    {
+        for (int i = 0; i < 100 && generator.isTimerRunning(); ++i)
+            advance (generator.getTimerInterval());
+    };
+
+    fadeOut();
+    EXPECT_FALSE (generator.isTimerRunning()) << "the caption fades, then the timer stops";
+    EXPECT_EQ (generator.caption.findColour (juce::Label::textColourId), juce::Colour (45, 45, 45));
+
+    click (generator, generator.playPauseButton);
+    EXPECT_TRUE (generator.isTimerRunning());
+    advance (1000);
+    EXPECT_EQ (generator.subSecondField.getText(), "000");
+    EXPECT_EQ (generator.secondsField.getText(), "01") << "a start runs the display again";
+
+    click (generator, generator.stopButton);
+    fadeOut();
+    EXPECT_FALSE (generator.isTimerRunning());
+
+    click (generator, generator.formatButton);
+    EXPECT_TRUE (generator.isTimerRunning()) << "a new caption fades again";
+    fadeOut();
+    EXPECT_FALSE (generator.isTimerRunning());
+}
+
 namespace
 {
 struct RoutedGeneratorTest : ClockedWorkspaceFixture

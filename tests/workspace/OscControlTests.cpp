@@ -130,7 +130,11 @@ TEST_F (OscControlTest, ReconfiguringClosesTheOldSocket)
     auto newPort = freeUdpPort();
     while (newPort == oldPort)
         newPort = freeUdpPort();
+
+    // The old reading thread sleeps with no timeout: it has to be woken, not waited out.
+    const auto before = juce::Time::getMillisecondCounterHiRes();
     top->getBoard().configureOsc (true, "127.0.0.1", newPort);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
     ASSERT_EQ (top->getBoard().getOscBoundPort(), newPort);
 
     send ("siiii", "'Generator 1' 0 0 9 0", oldPort);
