@@ -276,13 +276,31 @@ double residentMb (pid_t pid)
 
 // Percent of one core over the window, for the process and each thread that
 // used at least 0.05 %, threads of one name summed.
-juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& tickPercent)
+double threadPercent (const CpuSample& before, const CpuSample& after, double wall)
+{
+    double percent = 0.0;
+    for (const auto& [tid, thread] : after.threads)
+    {
+        const auto was = before.threads.find (tid);
+        percent += (thread.second - (was != before.threads.end() ? was->second.second : 0.0)) / wall * 100.0;
+    }
+    return percent;
+}
+
+// A second process (the bare window) may be measured over the same window, so
+// that both figures meet the same moment of a shared machine.
+juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& tickPercent, pid_t besidePid = -1, double* besidePercent = nullptr)
 {
     const auto before = sampleCpu (pid);
+    const auto besideBefore = besidePid > 0 ? sampleCpu (besidePid) : CpuSample {};
     const auto begin = Clock::now();
     std::this_thread::sleep_for (std::chrono::seconds (seconds));
     const auto after = sampleCpu (pid);
+    const auto besideAfter = besidePid > 0 ? sampleCpu (besidePid) : CpuSample {};
     const double wall = secondsSince (begin);
+
+    if (besidePercent != nullptr)
+        *besidePercent = besidePid > 0 ? threadPercent (besideBefore, besideAfter, wall) : 0.0;
 
     // Clock ticks miss most of the short wakes of an idle program; the
     // scheduler's own run time of each thread does not.
@@ -451,7 +469,7 @@ bool playAll()
     return packets >= 95;
 }
 
-bool measureIdleOrRunning (XvfbDisplay& display, const juce::String& path, const char* what, bool document, bool running)
+bool measureIdleOrRunning (XvfbDisplay& display, const juce::String& path, const char* what, bool document, bool running, pid_t bareWindow)
 {
     Program program;
     if (document)
@@ -469,12 +487,33 @@ bool measureIdleOrRunning (XvfbDisplay& display, const juce::String& path, const
 
     std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
     const auto loadBefore = loadAverage();
-    double percent = 0.0, ticks = 0.0;
-    const auto threads = cpuOver (program.pid, cpuWindowSeconds, percent, ticks);
+    double percent = 0.0, ticks = 0.0, bare = 0.0;
+    const auto threads = cpuOver (program.pid, cpuWindowSeconds, percent, ticks, bareWindow, &bare);
     std::printf ("%-12s CPU %.2f %% of a core over %d s (clock ticks say %.2f %%), resident %.1f MB; load %s -> %s\n   per thread:%s\n",
                  what, percent, cpuWindowSeconds, ticks, residentMb (program.pid), loadBefore.toRawUTF8(), loadAverage().toRawUTF8(), threads.toRawUTF8());
+    if (bareWindow > 0)
+        std::printf ("   an empty framework window beside it over the same %d s: %.2f %% (the program above it: %+.2f %%)\n", cpuWindowSeconds, bare, percent - bare);
     std::fflush (stdout);
     return ok && program.alive();
+}
+
+// The framework by itself: one empty window of the program's size from the
+// same JUCE library, no timer of its own, measured beside each idle and
+// running program. What the program costs above it is the program's own.
+bool startBareWindow (Program& bare, XvfbDisplay& display)
+{
+    const auto begin = Clock::now();
+    bare.start (MIREVO_MEASURE_BARE_WINDOW, display.name);
+
+    while (secondsSince (begin) < 30.0 && bare.alive())
+    {
+        if (display.showsWindow (bare.pid, "Bare window"))
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    std::printf ("bare window: no window\n");
+    return false;
 }
 
 bool measureStartup (XvfbDisplay& display, const juce::String& path)
@@ -580,9 +619,14 @@ bool measureProgram (const juce::String& path, int memoryMinutes)
     std::fflush (stdout);
 
     bool ok = measureStartup (display, path);
-    ok = measureIdleOrRunning (display, path, "empty", false, false) && ok;
-    ok = measureIdleOrRunning (display, path, "4+4 stopped", true, false) && ok;
-    ok = measureIdleOrRunning (display, path, "4+4 running", true, true) && ok;
+
+    Program bare;
+    const bool withBare = startBareWindow (bare, display);
+    ok = withBare && ok;
+    ok = measureIdleOrRunning (display, path, "empty", false, false, withBare ? bare.pid : -1) && ok;
+    ok = measureIdleOrRunning (display, path, "4+4 stopped", true, false, withBare ? bare.pid : -1) && ok;
+    ok = measureIdleOrRunning (display, path, "4+4 running", true, true, withBare ? bare.pid : -1) && ok;
+    bare.stop();
 
     if (memoryMinutes > 0)
         ok = measureMemory (display, path, memoryMinutes) && ok;
