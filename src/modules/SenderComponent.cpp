@@ -187,12 +187,12 @@ void SenderComponent::initialize()
     rewriteOffsetFields();
     setClockColours (0);
     setSize (400, 275);
-    startTimer (stoppedDisplayPeriodMs);
+    stoppedRefresh.startTimer (stoppedDisplayPeriodMs);
 }
 
 SenderComponent::~SenderComponent()
 {
-    stopTimer();
+    stoppedRefresh.stopTimer();
     displayRefresh.stop();
     threadRunFlag = false;
     clock.wake();
@@ -353,7 +353,7 @@ void SenderComponent::activateRouting (int priority)
     if (! isThreadRunning())
         startThread();
 
-    stopTimer();
+    stoppedRefresh.stopTimer();
     lastRunningMidiListCheck = TimeSource::millisecondCounter();
     displayRefresh.start();
     setClockColours (1);
@@ -410,7 +410,7 @@ void SenderComponent::stopOutput()
     ltcSender.running = false;
     ltcSender.flushLog();
     displayRefresh.stop();
-    startTimer (stoppedDisplayPeriodMs);
+    stoppedRefresh.startTimer (stoppedDisplayPeriodMs);
 }
 
 void SenderComponent::run()

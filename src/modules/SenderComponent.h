@@ -13,6 +13,7 @@
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
 #include "displays/OrvTextButton.h"
+#include "displays/VerticalBlankTimer.h"
 #include "modules/NamedModule.h"
 #include "modules/SenderClock.h"
 #include "modules/SettingsComponentSender.h"
@@ -25,7 +26,6 @@ class Routing;
 // adds its offset and re-sends the time on its own frame grid.
 class SenderComponent : public juce::Component,
                         public juce::Button::Listener,
-                        public juce::Timer,
                         public juce::Label::Listener,
                         public juce::ChangeListener,
                         public juce::Thread,
@@ -61,7 +61,8 @@ public:
     void resized() override;
     void run() override;
     void labelTextChanged (juce::Label*) override;
-    void timerCallback() override;
+    // The stopped display's slow check (MIDI outputs, pending log rows).
+    void timerCallback();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void buttonClicked (juce::Button*) override;
 
@@ -167,10 +168,13 @@ private:
     juce::String artNetDestination { "127.0.0.1" };
 
     // While the output runs its display refreshes on the window's vertical
-    // blank (or the shared ticker outside a window); stopped, on its own slow timer.
+    // blank (or the shared ticker outside a window); stopped, on a slow timer
+    // that rides the same blank.
     void refresh (bool runningPeriod);
     DisplayRefresh displayRefresh { *this, [this]
                                     { refresh (true); } };
+    VerticalBlankTimer stoppedRefresh { *this, [this]
+                                        { timerCallback(); } };
 
     FixedClock clockDisplay;
     int shownClockState = 0;

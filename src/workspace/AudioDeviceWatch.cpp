@@ -2,15 +2,17 @@
 
 #include "core/TimeSource.h"
 
-AudioDeviceWatch::AudioDeviceWatch (juce::AudioDeviceManager& devicesToWatch)
+AudioDeviceWatch::AudioDeviceWatch (juce::AudioDeviceManager& devicesToWatch, juce::Component& owner)
     : devices (devicesToWatch)
+    , timer (owner, [this]
+             { check(); })
 {
-    startTimer (checkPeriodMs);
+    timer.startTimer (checkPeriodMs);
 }
 
 AudioDeviceWatch::~AudioDeviceWatch()
 {
-    stopTimer();
+    timer.stopTimer();
 }
 
 void AudioDeviceWatch::check()

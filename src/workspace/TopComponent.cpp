@@ -141,13 +141,13 @@ TopComponent::TopComponent (AppFolders foldersToUse)
     preferencesWindow->addKeyListener (commandManager.getKeyMappings());
     setWantsKeyboardFocus (true);
 
-    startTimer (timerPeriodMs);
+    ticker.startTimer (timerPeriodMs);
     juce::Logger::writeToLog ("Finished starting application");
 }
 
 TopComponent::~TopComponent()
 {
-    stopTimer();
+    ticker.stopTimer();
     setApplicationCommandManagerToWatch (nullptr);
     removeKeyListener (commandManager.getKeyMappings());
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
@@ -725,7 +725,7 @@ void TopComponent::openBootFullScreens()
 
 TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
 {
-    stopTimer();
+    ticker.stopTimer();
 
     auto read = XmlFileReader::read (file);
     auto result = read.outcome == XmlFileRead::Outcome::missing   ? LoadResult::missing
@@ -845,7 +845,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
     if (result == LoadResult::loaded)
         openBootFullScreens();
 
-    startTimer (timerPeriodMs);
+    ticker.startTimer (timerPeriodMs);
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include "app/PreferencesWindow.h"
 #include "core/AudioDevices.h"
 #include "displays/IosLookAndFeel.h"
+#include "displays/VerticalBlankTimer.h"
 #include "log/EventLog.h"
 #include "log/LogComponent.h"
 #include "log/LogHost.h"
@@ -20,7 +21,6 @@
 // The content of the main window and the owner of everything in a workspace.
 class TopComponent : public juce::Component,
                      public juce::Button::Listener,
-                     public juce::Timer,
                      public juce::ApplicationCommandTarget,
                      public juce::MenuBarModel,
                      public LogHost
@@ -44,7 +44,8 @@ public:
     void resized() override;
 
     void buttonClicked (juce::Button*) override;
-    void timerCallback() override;
+    // The periodic work (change check, log refresh, command keys of new windows).
+    void timerCallback();
 
     // Menus and commands.
     juce::StringArray getMenuBarNames() override;
@@ -171,7 +172,7 @@ private:
     juce::Viewport routingViewport;
     RoutingsComponent routingsComponent { this };
     BaseComponent board { this, &audioDeviceManager };
-    AudioDeviceWatch audioDeviceWatch { audioDeviceManager };
+    AudioDeviceWatch audioDeviceWatch { audioDeviceManager, *this };
 
     juce::String title { "Mirevo" };
     juce::String lastFile;
@@ -196,6 +197,9 @@ private:
     bool editedMark = false;
     bool editedMarkPending = false;
     int tickCounter = 0;
+    // Declared last: its callback reaches everything above.
+    VerticalBlankTimer ticker { *this, [this]
+                                { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopComponent)
 };

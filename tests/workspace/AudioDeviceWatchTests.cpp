@@ -80,7 +80,8 @@ TEST (AudioDeviceWatch, ReportsALostDeviceAndReopensItAFewSecondsApart)
     devices.addAudioCallback (&callback);
     ASSERT_EQ (callback.starts, 1);
 
-    AudioDeviceWatch watch (devices);
+    juce::Component owner;
+    AudioDeviceWatch watch (devices, owner);
     std::vector<bool> changes;
     watch.onChange = [&] (bool lost)
     { changes.push_back (lost); };
