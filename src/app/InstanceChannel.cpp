@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -47,7 +48,17 @@ InstanceChannel::InstanceChannel (juce::File file)
 InstanceChannel::~InstanceChannel()
 {
     signalThreadShouldExit();
-    stopThread (2 * pollMs + 100);
+    if (wakePipe[1] >= 0)
+    {
+        const char wake = 0;
+        [[maybe_unused]] const auto written = ::write (wakePipe[1], &wake, 1);
+    }
+    stopThread (2 * pollMs + readTimeoutMs);
+
+    for (auto fd : wakePipe)
+        if (fd >= 0)
+            ::close (fd);
+
     if (listener >= 0)
     {
         ::close (listener);
@@ -95,14 +106,16 @@ bool InstanceChannel::listen (std::function<void (const juce::String&)> onMessag
     if (listener < 0)
         return false;
 
-    if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
-        || ::chmod (address.sun_path, S_IRUSR | S_IWUSR) != 0
-        || ::listen (listener, 4) != 0)
+    if (::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || ::chmod (address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen (listener, 4) != 0)
     {
         ::close (listener);
         listener = -1;
         return false;
     }
+
+    // Without a wake pipe the thread looks for the end by itself every poll period.
+    if (::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
 
     deliver = std::make_shared<std::function<void (const juce::String&)>> (std::move (onMessage));
     startThread();
@@ -111,10 +124,12 @@ bool InstanceChannel::listen (std::function<void (const juce::String&)> onMessag
 
 void InstanceChannel::run()
 {
+    // Between connections the thread sleeps until one comes or the channel closes.
     while (! threadShouldExit())
     {
-        pollfd p { listener, POLLIN, 0 };
-        if (::poll (&p, 1, pollMs) != 1)
+        pollfd p[2] = { { listener, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+        const bool canBeWoken = wakePipe[0] >= 0;
+        if (::poll (p, canBeWoken ? 2 : 1, canBeWoken ? -1 : pollMs) < 1 || (p[0].revents & POLLIN) == 0)
             continue;
 
         const int fd = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);

@@ -28,6 +28,8 @@ private:
 
     juce::File socketFile;
     int listener = -1;
+    // Written by the destructor to wake the listening thread; read end first.
+    int wakePipe[2] = { -1, -1 };
     // Shared with the messages on their way, which may outlive the channel.
     std::shared_ptr<std::function<void (const juce::String&)>> deliver;
 
