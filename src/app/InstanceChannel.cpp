@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -48,16 +47,8 @@ InstanceChannel::InstanceChannel (juce::File file)
 InstanceChannel::~InstanceChannel()
 {
     signalThreadShouldExit();
-    if (wakePipe[1] >= 0)
-    {
-        const char wake = 0;
-        [[maybe_unused]] const auto written = ::write (wakePipe[1], &wake, 1);
-    }
+    wakePipe.wake();
     stopThread (2 * pollMs + readTimeoutMs);
-
-    for (auto fd : wakePipe)
-        if (fd >= 0)
-            ::close (fd);
 
     if (listener >= 0)
     {
@@ -113,10 +104,6 @@ bool InstanceChannel::listen (std::function<void (const juce::String&)> onMessag
         return false;
     }
 
-    // Without a wake pipe the thread looks for the end by itself every poll period.
-    if (::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        wakePipe[0] = wakePipe[1] = -1;
-
     deliver = std::make_shared<std::function<void (const juce::String&)>> (std::move (onMessage));
     startThread();
     return true;
@@ -127,8 +114,9 @@ void InstanceChannel::run()
     // Between connections the thread sleeps until one comes or the channel closes.
     while (! threadShouldExit())
     {
-        pollfd p[2] = { { listener, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-        const bool canBeWoken = wakePipe[0] >= 0;
+        // Without a wake pipe the thread looks for the end by itself every poll period.
+        pollfd p[2] = { { listener, POLLIN, 0 }, { wakePipe.readEnd(), POLLIN, 0 } };
+        const bool canBeWoken = wakePipe.canWake();
         if (::poll (p, canBeWoken ? 2 : 1, canBeWoken ? -1 : pollMs) < 1 || (p[0].revents & POLLIN) == 0)
             continue;
 

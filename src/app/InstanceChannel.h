@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "core/WakePipe.h"
+
 // One running program per user: a later start hands its document path to the
 // running program over a local socket in the user folder, then ends. Only
 // the same user can reach the socket (it lives in that user's folder, with
@@ -28,8 +30,8 @@ private:
 
     juce::File socketFile;
     int listener = -1;
-    // Written by the destructor to wake the listening thread; read end first.
-    int wakePipe[2] = { -1, -1 };
+    // The destructor wakes the listening thread through it.
+    WakePipe wakePipe;
     // Shared with the messages on their way, which may outlive the channel.
     std::shared_ptr<std::function<void (const juce::String&)>> deliver;
 

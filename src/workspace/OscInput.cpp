@@ -3,10 +3,8 @@
 #include "workspace/OscDatagram.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
@@ -21,17 +19,11 @@ OscInput::OscInput (const juce::String& addressToMatch, Handler handlerOnMessage
     , handler (std::move (handlerOnMessageThread))
     , slots ((size_t) queueCapacity + 1)
 {
-    if (::pipe2 (wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        wakePipe[0] = wakePipe[1] = -1;
 }
 
 OscInput::~OscInput()
 {
     disconnect();
-
-    for (auto fd : wakePipe)
-        if (fd >= 0)
-            ::close (fd);
 }
 
 void OscInput::connectToSocket (juce::DatagramSocket& socketToRead)
@@ -46,17 +38,10 @@ void OscInput::disconnect()
     if (socket != nullptr)
     {
         signalThreadShouldExit();
-        const char wake = 0;
-        if (wakePipe[1] >= 0)
-            [[maybe_unused]]
-            const auto written = ::write (wakePipe[1], &wake, 1);
+        wakePipe.wake();
         stopThread (stopWaitMs);
         socket = nullptr;
-
-        char drained[16];
-        while (wakePipe[0] >= 0 && ::read (wakePipe[0], drained, sizeof (drained)) > 0)
-        {
-        }
+        wakePipe.drain();
     }
 
     cancelPendingUpdate();
@@ -116,11 +101,11 @@ void OscInput::run()
     // input costs nothing.
     while (! threadShouldExit())
     {
-        pollfd fds[2] = { { socket->getRawSocketHandle(), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+        pollfd fds[2] = { { socket->getRawSocketHandle(), POLLIN, 0 }, { wakePipe.readEnd(), POLLIN, 0 } };
         if (fds[0].fd < 0)
             return;
 
-        const bool canBeWoken = fds[1].fd >= 0;
+        const bool canBeWoken = wakePipe.canWake();
         const auto ready = ::poll (fds, canBeWoken ? 2 : 1, canBeWoken ? -1 : fallbackWaitMs);
         if (ready < 0 && errno == EINTR)
             continue;

@@ -8,6 +8,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
 
+#include "core/WakePipe.h"
+
 // Reads OSC datagrams from a socket on its own thread, keeps the messages
 // whose address pattern matches one address, and hands them to the message
 // thread. Every datagram is checked by OscDatagram before it becomes a
@@ -46,8 +48,8 @@ private:
     const juce::OSCAddress address;
     const Handler handler;
     juce::DatagramSocket* socket = nullptr;
-    // Written by disconnect to wake the reading thread; read end first.
-    int wakePipe[2] = { -1, -1 };
+    // Disconnect wakes the reading thread through it.
+    WakePipe wakePipe;
 
     // Single producer (the reading thread), single consumer (the message thread).
     // The framework's FIFO keeps one slot free.
