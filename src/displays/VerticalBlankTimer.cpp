@@ -50,7 +50,10 @@ void VerticalBlankTimer::onBlank()
         return;
     }
 
-    juce::Timer::stopTimer();
+    // Checked first: stopping takes the framework's timer lock, at every blank.
+    if (juce::Timer::isTimerRunning())
+        juce::Timer::stopTimer();
+
     if (TimeSource::millisecondCounter() - lastRunMs + blankSlackMs >= (juce::uint32) periodMs)
         run();
 }

@@ -203,8 +203,12 @@ void GeneratorComponent::timerCallback()
         advance();
         updateDisplay (false);
 
+        // Checked first: stopping takes the framework's timer lock, at every blank.
         if (runningRefresh.isOnVerticalBlank())
-            stopTimer();
+        {
+            if (isTimerRunning())
+                stopTimer();
+        }
         else
             startTimer (nextRunningTickMs());
     }
