@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -63,7 +64,8 @@ public:
 
 namespace XmlFileReader
 {
-XmlShape checkShape (const char* d, size_t size, int depthLimit)
+XmlShape checkShape (const char* d, size_t size, int depthLimit,
+                     std::vector<std::pair<size_t, size_t>>* markupInside)
 {
     size_t i = 0;
     const auto at = [&] (const char* token)
@@ -146,12 +148,41 @@ XmlShape checkShape (const char* d, size_t size, int depthLimit)
             if (open.empty())
                 break;
         }
-        else if (at ("<!--") || at ("<?"))
+        else if (at ("<!--"))
         {
-            // Inside an element the framework's parser skips these as white
-            // space and then rolls back before them to read text: it loops
-            // forever. The program writes neither there.
-            return XmlShape::malformed;
+            // Hand-annotated documents carry these; well-formed means no "--" inside.
+            const auto start = i;
+            i += 4;
+            const auto bodyStart = i;
+            if (! skipTo ("-->"))
+                return XmlShape::malformed;
+            for (auto k = bodyStart; k + 1 < i - 3; ++k)
+                if (d[k] == '-' && d[k + 1] == '-')
+                    return XmlShape::malformed;
+            if (i - 3 > bodyStart && d[i - 4] == '-')
+                return XmlShape::malformed;
+            if (markupInside != nullptr)
+                markupInside->emplace_back (start, i - start);
+        }
+        else if (at ("<?"))
+        {
+            // A processing instruction names its target, and "xml" is reserved
+            // for the declaration before the root.
+            const auto start = i;
+            i += 2;
+            const auto targetStart = i;
+            if (i >= size || ! isNameStart (d[i]))
+                return XmlShape::malformed;
+            while (i < size && isNameChar (d[i]))
+                ++i;
+            if (i - targetStart == 3 && std::tolower ((unsigned char) d[targetStart]) == 'x' && std::tolower ((unsigned char) d[targetStart + 1]) == 'm' && std::tolower ((unsigned char) d[targetStart + 2]) == 'l')
+                return XmlShape::malformed;
+            if (! at ("?>") && (i >= size || (d[i] != ' ' && d[i] != '\t' && d[i] != '\r' && d[i] != '\n')))
+                return XmlShape::malformed;
+            if (! skipTo ("?>"))
+                return XmlShape::malformed;
+            if (markupInside != nullptr)
+                markupInside->emplace_back (start, i - start);
         }
         else if (at ("<![CDATA["))
         {
@@ -247,7 +278,8 @@ XmlFileRead parse (const char* data, size_t size)
     if (declaresEntities (data, size))
         return refusal ("declares entities");
 
-    const auto shape = checkShape (data, size, maximumDepth);
+    std::vector<std::pair<size_t, size_t>> markupInside;
+    const auto shape = checkShape (data, size, maximumDepth, &markupInside);
     if (shape == XmlShape::tooDeep)
         return refusal ("nests elements more than " + juce::String (maximumDepth) + " deep");
 
@@ -262,7 +294,25 @@ XmlFileRead parse (const char* data, size_t size)
         return r;
     }
 
-    r.xml = juce::XmlDocument (juce::String::createStringFromData (data, (int) size)).getDocumentElement();
+    if (markupInside.empty())
+    {
+        r.xml = juce::XmlDocument (juce::String::createStringFromData (data, (int) size)).getDocumentElement();
+    }
+    else
+    {
+        // Comments and processing instructions carry nothing the program
+        // reads; without them the text means the same to every reader.
+        std::string text;
+        text.reserve (size);
+        size_t from = 0;
+        for (const auto& [start, length] : markupInside)
+        {
+            text.append (data + from, start - from);
+            from = start + length;
+        }
+        text.append (data + from, size - from);
+        r.xml = juce::XmlDocument (juce::String::createStringFromData (text.data(), (int) text.size())).getDocumentElement();
+    }
     r.outcome = r.xml != nullptr ? XmlFileRead::Outcome::parsed : XmlFileRead::Outcome::unparsable;
     return r;
 }

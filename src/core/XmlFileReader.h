@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -51,6 +53,10 @@ enum class XmlShape
 // Whether the text is one well-formed element (with comments, processing
 // instructions, CDATA and character references where XML allows them),
 // checked without building anything and without recursion; stops once more
-// than `depthLimit` elements are open.
-XmlShape checkShape (const char* data, size_t size, int depthLimit);
+// than `depthLimit` elements are open. `markupInside`, when given, receives
+// the start and length of every comment and processing instruction inside
+// the root element: the framework's parser must not see those (it loops
+// forever on some of them), so `parse` takes them out first.
+XmlShape checkShape (const char* data, size_t size, int depthLimit,
+                     std::vector<std::pair<size_t, size_t>>* markupInside = nullptr);
 } // namespace XmlFileReader

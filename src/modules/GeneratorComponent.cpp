@@ -440,7 +440,7 @@ void GeneratorComponent::labelTextChanged (juce::Label* label)
     {
         const auto newName = nameLabel.getText();
         if (board != nullptr && board->owner != nullptr)
-            board->owner->getRoutingsComponent().renameInput (name, newName);
+            board->owner->getRoutingsComponent().renameInput (*this, newName);
 
         name = newName;
         fullScreenWindow->showName (name);

@@ -286,7 +286,7 @@ void ORVReceiver::labelTextChanged (juce::Label* label)
 
     const auto newName = nameLabel.getText();
     if (auto* list = routingList())
-        list->renameInput (name, newName);
+        list->renameInput (*this, newName);
 
     name = newName;
     fullScreenWindow->showName (name);

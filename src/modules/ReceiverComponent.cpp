@@ -437,7 +437,7 @@ void ReceiverComponent::labelTextChanged (juce::Label* label)
     {
         const auto newName = nameLabel.getText();
         if (board != nullptr && board->owner != nullptr)
-            board->owner->getRoutingsComponent().renameInput (name, newName);
+            board->owner->getRoutingsComponent().renameInput (*this, newName);
 
         name = newName;
         fullScreen->showName (name);

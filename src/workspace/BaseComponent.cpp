@@ -447,7 +447,7 @@ void BaseComponent::paint (juce::Graphics& g)
         {
             g.setColour (juce::Colours::white.withAlpha (0.1f));
             g.fillRoundedRectangle ((float) (outputColumnX - 15), (float) (centre - dropZoneHalfHeight), 45.0f, 250.0f, 5.0f);
-            insertIndex = n < 1 ? 0 : (lastPointerY - centre + dropZoneHalfHeight) / (250 / n);
+            insertIndex = n < 1 ? 0 : (lastPointerY - centre + dropZoneHalfHeight) / juce::jmax (1, 250 / n);
         }
 
         if (sender->routingStack.isEmpty())

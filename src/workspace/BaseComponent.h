@@ -109,7 +109,8 @@ private:
 
     bool deliverDawLinkBuffer (int size);
     int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
-    int stepFor (int routingCount) const noexcept { return 250 / (routingCount + 1); }
+    // Never 0: a document may give one output more routings than its zone has pixels.
+    int stepFor (int routingCount) const noexcept { return juce::jmax (1, 250 / (routingCount + 1)); }
     void relayoutRoutingRows();
     void renumber (SenderComponent& sender);
 

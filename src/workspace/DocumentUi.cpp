@@ -8,6 +8,32 @@ namespace
 // On Linux the native chooser is whatever helper program happens to be
 // installed (or none); the framework's own browser always wears the program's look.
 constexpr bool nativeChooser = ! JUCE_LINUX;
+
+void focusNameBox()
+{
+    auto* dialog = juce::Component::getCurrentlyModalComponent();
+    if (dialog == nullptr)
+        return;
+
+    // The name box is the one text editor the browser holds itself.
+    std::function<juce::TextEditor*(juce::Component&)> find = [&find] (juce::Component& c) -> juce::TextEditor*
+    {
+        if (dynamic_cast<juce::FileBrowserComponent*> (&c) != nullptr)
+        {
+            for (auto* child : c.getChildren())
+                if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                    return editor;
+            return nullptr;
+        }
+        for (auto* child : c.getChildren())
+            if (auto* found = find (*child))
+                return found;
+        return nullptr;
+    };
+
+    if (auto* nameBox = find (*dialog); nameBox != nullptr && nameBox->isShowing())
+        nameBox->grabKeyboardFocus();
+}
 } // namespace
 
 DocumentUi DocumentUi::standard (const juce::File& folder, juce::Component* parent)
@@ -22,10 +48,29 @@ DocumentUi DocumentUi::standard (const juce::File& folder, juce::Component* pare
                                                         juce::File (folder.getFullPathName() + "/"),
                                                         "*.orvmv",
                                                         nativeChooser);
-        const auto flags = forSaving ? juce::FileBrowserComponent::saveMode
-                                     : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+        // Saving lists the documents too, so the operator sees what a name would replace.
+        const auto flags = (forSaving ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode) | juce::FileBrowserComponent::canSelectFiles;
         (*chooser)->launchAsync (flags, [done] (const juce::FileChooser& fc)
                                  { done (fc.getResult()); });
+
+        if (forSaving)
+        {
+            // Typing a name is what a save dialog is for. The window may reach
+            // the screen a moment later, so the focus is asked for again then.
+            focusNameBox();
+            juce::MessageManager::callAsync ([]
+                                             { focusNameBox(); });
+        }
+    };
+
+    ui.askToReplace = [parent] (const juce::File& file, std::function<void (bool)> done)
+    {
+        juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::WarningIcon,
+                                                 "Replace \"" + file.getFileName() + "\"?",
+                                                 "A file with this name already exists in \"" + file.getParentDirectory().getFullPathName() + "\". Replacing it overwrites its contents.",
+                                                 parent,
+                                                 juce::ModalCallbackFunction::create ([done] (int result)
+                                                                                      { done (result == 1); }));
     };
 
     ui.showAlert = [] (const juce::String& title, const juce::String& message)

@@ -21,6 +21,8 @@ struct DocumentUi
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
     // "The workspace has changed. Do you want to save?"
     std::function<void (std::function<void (Answer)>)> askToSave;
+    // Whether an existing file may be replaced by a save under its name.
+    std::function<void (const juce::File&, std::function<void (bool replace)>)> askToReplace;
     std::function<juce::Result (const juce::File&, const juce::String&)> writeFile;
 
     // The framework's dialogs; `folder` is where the file dialog opens.

@@ -20,10 +20,11 @@ void RoutingsComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff252525));
 }
 
-void RoutingsComponent::renameInput (const juce::String& from, const juce::String& to)
+void RoutingsComponent::renameInput (const InputModule& input, const juce::String& to)
 {
+    // By the module, not by its old name: two inputs may share a name.
     for (auto* routing : routings)
-        if (routing->inputName == from)
+        if (routing->input != nullptr && routing->input->getInputModule() == &input)
             routing->setInputName (to);
 }
 

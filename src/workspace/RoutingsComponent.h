@@ -21,7 +21,7 @@ public:
     void layoutRows();
 
     // Keeps the routings fed by a module that is renamed.
-    void renameInput (const juce::String& from, const juce::String& to);
+    void renameInput (const InputModule& input, const juce::String& to);
 
     // The rules an input applies to the senders of its routings, in list order.
     // Push: a sender not following a higher priority jumps to the input's time.

@@ -1,5 +1,7 @@
 #include "TopComponent.h"
 
+#include <utility>
+
 #include "app/Settings.h"
 #include "core/AtomicFileWriter.h"
 #include "core/XmlFileReader.h"
@@ -334,6 +336,9 @@ void TopComponent::timerCallback()
 {
     ++tickCounter;
 
+    if (waitingCommand != 0 && juce::Component::getNumCurrentlyModalComponents() == 0)
+        commandManager.invokeDirectly (std::exchange (waitingCommand, 0), false);
+
     if (! workspaceChanged && tickCounter % checkEveryTicks == 0)
         checkForChanges();
 
@@ -427,6 +432,15 @@ void TopComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
 
 bool TopComponent::perform (const InvocationInfo& info)
 {
+    // A document command keyed inside a dialog (a file chooser, an alert)
+    // would start a second one over it: it waits until the dialog has gone.
+    const bool documentCommand = info.commandID == newCommand || info.commandID == saveCommand || info.commandID == saveAsCommand || info.commandID == openCommand;
+    if (documentCommand && juce::Component::getNumCurrentlyModalComponents() > 0)
+    {
+        waitingCommand = info.commandID;
+        return true;
+    }
+
     switch (info.commandID)
     {
         case preferencesCommand:
@@ -605,6 +619,11 @@ void TopComponent::newFile()
     clearWorkspace();
     lastFile = folders.pathOf (WorkspaceDocument::defaultFileName);
     title = titlePrefix + WorkspaceDocument::defaultFileName;
+
+    // A new workspace holds nothing to lose: closing or opening must not ask to save it.
+    workspaceHash = WorkspaceDocument::digestOf (serialiseWorkspace());
+    workspaceChanged = false;
+    setEditedMark (false);
     applyWindowTitle();
 }
 
@@ -640,25 +659,40 @@ void TopComponent::saveFileAs (std::function<void (bool)> done)
                                    return;
                                }
 
-                               // A name typed without the extension still makes a workspace document.
-                               const auto file = chosen.hasFileExtension ("orvmv") ? chosen : chosen.withFileExtension ("orvmv");
-                               const auto previous = safeThis->lastFile;
-                               safeThis->lastFile = file.getFullPathName();
-
-                               const bool saved = safeThis->saveFile();
-                               if (saved)
+                               const auto file = WorkspaceDocument::documentFileFor (chosen);
+                               if (! file.existsAsFile())
                                {
-                                   safeThis->title = safeThis->titleFor (safeThis->lastFile);
-                                   safeThis->applyWindowTitle();
-                               }
-                               else
-                               {
-                                   // The document is still the one it was: its next save goes there.
-                                   safeThis->lastFile = previous;
+                                   safeThis->saveAs (file, done);
+                                   return;
                                }
 
-                               if (done)
-                                   done (saved); });
+                               safeThis->documentUi.askToReplace (file, [safeThis, file, done] (bool replace)
+                                                                  {
+                                                                      if (safeThis != nullptr && replace)
+                                                                          safeThis->saveAs (file, done);
+                                                                      else if (done)
+                                                                          done (false); }); });
+}
+
+void TopComponent::saveAs (const juce::File& file, const std::function<void (bool)>& done)
+{
+    const auto previous = lastFile;
+    lastFile = file.getFullPathName();
+
+    const bool saved = saveFile();
+    if (saved)
+    {
+        title = titleFor (lastFile);
+        applyWindowTitle();
+    }
+    else
+    {
+        // The document is still the one it was: its next save goes there.
+        lastFile = previous;
+    }
+
+    if (done)
+        done (saved);
 }
 
 void TopComponent::openFile()
@@ -745,6 +779,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
     }
     loadedDocument = std::move (read.xml);
     int modulesLeftOut = 0;
+    int routingsLeftOut = 0;
     bool logSwitch = true;
 
     if (loadedDocument != nullptr && loadedDocument->hasTagName ("Config"))
@@ -759,7 +794,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             if (child->hasTagName ("leftBlock"))
             {
                 const auto mode = child->hasAttribute ("Mode") ? WorkspaceDocument::readInt (*child, "Mode", 0) : 0;
-                const bool known = mode == (int) InputKind::generator || mode == (int) InputKind::receiver;
+                const bool known = mode == (int) InputKind::generator || mode == (int) InputKind::receiver || mode == (int) InputKind::dawLink;
                 if (known && ! board.hasRoomForInput())
                     ++modulesLeftOut;
                 else if (mode == (int) InputKind::generator)
@@ -792,7 +827,8 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             }
             else if (child->hasTagName ("routing"))
             {
-                loadRouting (*child);
+                if (! loadRouting (*child))
+                    ++routingsLeftOut;
             }
             else if (child->hasTagName ("osc"))
             {
@@ -829,6 +865,13 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
     {
         const auto message = "\"" + file.getFullPathName() + "\" holds more modules than a workspace can: at most " + juce::String (BaseComponent::maximumInputs) + " inputs and " + juce::String (BaseComponent::maximumOutputs) + " outputs. " + juce::String (modulesLeftOut) + " modules were left out.";
         juce::Logger::writeToLog ("Modules not loaded: " + message);
+        Alert::show (Alert::workspaceFullTitle, message);
+    }
+
+    if (routingsLeftOut > 0)
+    {
+        const auto message = "\"" + file.getFullPathName() + "\" routes more inputs to one output than a workspace has inputs (at most " + juce::String (maximumRoutingsFromDocument) + " routings per output). " + juce::String (routingsLeftOut) + " routings were left out and will be missing from the next save.";
+        juce::Logger::writeToLog ("Routings not loaded: " + message);
         Alert::show (Alert::workspaceFullTitle, message);
     }
 
@@ -879,11 +922,12 @@ void TopComponent::loadDawLinkReader (const juce::XmlElement& e)
             break;
         }
 
-    auto* card = board.addDawLinkReader (name, WorkspaceDocument::readInt (e, "fm", 0));
-    card->getDawLinkReader()->selectInstanceByName (e.getStringAttribute ("input"));
+    if (auto* card = board.addDawLinkReader (name, WorkspaceDocument::readInt (e, "fm", 0)))
+        if (auto* reader = card->getDawLinkReader())
+            reader->selectInstanceByName (e.getStringAttribute ("input"));
 }
 
-void TopComponent::loadRouting (const juce::XmlElement& e)
+bool TopComponent::loadRouting (const juce::XmlElement& e)
 {
     const auto inputName = e.getStringAttribute ("input", "-");
     const auto outputName = e.getStringAttribute ("output", "-");
@@ -906,12 +950,14 @@ void TopComponent::loadRouting (const juce::XmlElement& e)
 
     // A routing listed before the modules it names has nothing to connect yet.
     if (card == nullptr || sender == nullptr)
-        return;
+        return true;
 
-    // A sender takes no more routings from a document than from a drag; this
-    // also bounds what a document of endless routing elements can build.
-    if (sender->routingStack.size() >= SenderComponent::maximumRoutings)
-        return;
+    // Every routing a document lists is kept and saved back (a drag stops at
+    // five; the priority rules act on the first ones). The bound only stops a
+    // document of endless routing elements: a sender cannot meaningfully
+    // follow more inputs than a workspace holds.
+    if (sender->routingStack.size() >= maximumRoutingsFromDocument)
+        return false;
 
     auto* routing = new Routing (inputName, outputName,
                                  WorkspaceDocument::readInt (e, "r", 150),
@@ -924,6 +970,7 @@ void TopComponent::loadRouting (const juce::XmlElement& e)
     routing->setBounds (0, Routing::rowPitch * (routingsComponent.routings.size() - 1), Routing::rowWidth, Routing::rowHeight);
     layoutRoutingList();
     routing->deleteButton.addListener (&board);
+    return true;
 }
 
 Preferences& TopComponent::getPreferences() noexcept
@@ -957,8 +1004,16 @@ void TopComponent::refreshModuleNameLists()
     // Every layout of the board comes here, a window resize too: only a change
     // of the modules refills the lists, so a resize keeps the operator's choices.
     // Before the preferences exist and while the workspace is taken down there is nothing to fill.
-    if (preferencesWindow != nullptr && moduleNames() != bootChoiceNames)
-        refreshBootComponentChoices();
+    if (preferencesWindow == nullptr || moduleNames() == bootChoiceNames)
+        return;
+
+    // The operator's current choice stays while it still names a module; the
+    // last loaded document's values are only where the page started.
+    const auto current = getPreferences().getLayoutSettings().getBootSelection();
+    bootChoiceNames = moduleNames();
+    getPreferences().getLayoutSettings().refreshBootComponentChoices (bootChoiceNames,
+                                                                      current.primaryOn, current.primaryName,
+                                                                      current.secondaryOn, current.secondaryName);
 }
 
 void TopComponent::setFullScreenColorMode (int mode)

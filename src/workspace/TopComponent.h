@@ -143,6 +143,7 @@ public:
     static constexpr int sidebarWidthHidden = 25;
     static constexpr int routingViewportWidth = 372;
     static constexpr int timerPeriodMs = 100;
+    static constexpr int maximumRoutingsFromDocument = BaseComponent::maximumInputs;
 
     juce::Viewport& getBoardViewport() noexcept { return boardViewport; }
     juce::Viewport& getRoutingViewport() noexcept { return routingViewport; }
@@ -153,8 +154,11 @@ private:
     juce::StringArray moduleNames() const;
     // Logs the refusal and shows it in the "File Error" alert.
     void reportRefusedFile (const juce::File& file, const juce::String& reason) const;
+    void saveAs (const juce::File& file, const std::function<void (bool saved)>& done);
     void loadDawLinkReader (const juce::XmlElement&);
-    void loadRouting (const juce::XmlElement&);
+    // False when the routing was left out because its output already has as
+    // many routings as a document may give it.
+    bool loadRouting (const juce::XmlElement&);
     void loadReceiver (const juce::XmlElement&);
     void writeSettings() const;
     void writeAudioConfiguration() const;
@@ -197,6 +201,8 @@ private:
     bool editedMark = false;
     bool editedMarkPending = false;
     int tickCounter = 0;
+    // A document command that arrived while a dialog was up (0: none).
+    juce::CommandID waitingCommand = 0;
     // Declared last: its callback reaches everything above.
     VerticalBlankTimer ticker { *this, [this]
                                 { timerCallback(); } };

@@ -86,4 +86,10 @@ GeneralDocumentSettings readGeneral (const juce::XmlElement& e)
     s.bootComponentSecondary = e.getStringAttribute ("bootComponentSecondary", s.bootComponentSecondary);
     return s;
 }
+juce::File documentFileFor (const juce::File& chosen)
+{
+    if (chosen.getFileName().endsWithIgnoreCase (".orvmv"))
+        return chosen;
+    return chosen.getSiblingFile (chosen.getFileName() + ".orvmv");
+}
 } // namespace WorkspaceDocument

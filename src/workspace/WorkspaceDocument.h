@@ -41,6 +41,10 @@ juce::String toText (const juce::XmlElement& root);
 // SHA-256 of the text's UTF-8 bytes as 64 lowercase hexadecimal digits.
 juce::String digestOf (const juce::String& text);
 
+// The document a name chosen for saving stands for: ".orvmv" is added unless
+// the name already ends with it, so "Gala 24.12" stays "Gala 24.12.orvmv".
+juce::File documentFileFor (const juce::File& chosen);
+
 // Booleans are written "0"/"1" and read true when the text starts with 1, t, T, y or Y.
 bool readBool (const juce::XmlElement& element, const char* name, bool defaultValue);
 

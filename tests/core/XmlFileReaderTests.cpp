@@ -103,8 +103,13 @@ TEST (XmlFileReader, OnlyWellFormedTextReachesTheParser)
     const Case cases[] = {
         { "programsOwnForm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Config width=\"1286\">\r\n  <leftBlock Name=\"G &amp; 1\" Mode='1'/>\r\n</Config>\r\n", S::wellFormed },
         { "commentsOutsideCdataReferencesInside", "<!-- x --><a>t&#60;<![CDATA[<b>]]></a><!-- y -->", S::wellFormed },
-        { "piThenTextInside", "<n><n>?2?>\r<?xm?>\n\t8rs\n2</n>2</n>", S::malformed },
-        { "commentInside", "<a><!-- x -->t</a>", S::malformed },
+        { "piThenTextInside", "<n><n>?2?>\r<?xm?>\n\t8rs\n2</n>2</n>", S::wellFormed },
+        { "commentInside", "<a><!-- x -->t</a>", S::wellFormed },
+        { "doubleHyphenInComment", "<a><!-- x -- y --></a>", S::malformed },
+        { "commentEndingInHyphen", "<a><!-- x ---></a>", S::malformed },
+        { "declarationInside", "<a><?xml version=\"1.0\"?></a>", S::malformed },
+        { "piWithoutTarget", "<a><? x?></a>", S::malformed },
+        { "piTargetRunningIntoText", "<a><?x\"?></a>", S::malformed },
         { "emptyRoot", "<Config/>", S::wellFormed },
         { "byteOrderMark", "\xef\xbb\xbf<a/>", S::wellFormed },
         { "doubleOpen", "<<?"
@@ -132,4 +137,37 @@ TEST (XmlFileReader, OnlyWellFormedTextReachesTheParser)
         SCOPED_TRACE (c.name);
         EXPECT_EQ ((int) XmlFileReader::checkShape (c.text.data(), c.text.size(), XmlFileReader::maximumDepth), (int) c.shape);
     }
+}
+
+// Hand-annotated documents: comments and processing instructions between and
+// around the elements (the forms that made the framework's parser loop among
+// them) read as the same elements without them.
+TEST (XmlFileReader, CommentsAndProcessingInstructionsInsideAreRead)
+{
+    const std::string annotated = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Config>\r\n"
+                                  "  <!-- stage left -->\r\n  <leftBlock Name=\"Gen 1\" Mode=\"1\"/>\r\n"
+                                  "  <?editor fold?>text<!-- x -->more<?y?>\r\n"
+                                  "  <sender Name=\"Out\"><!-- inside a child --></sender>\r\n"
+                                  "  <![CDATA[<!-- kept as text -->]]>\r\n</Config>\r\n";
+    const auto r = XmlFileReader::parse (annotated.data(), annotated.size());
+    ASSERT_EQ ((int) r.outcome, (int) XmlFileRead::Outcome::parsed);
+    ASSERT_NE (r.xml, nullptr);
+
+    juce::StringArray tags;
+    juce::String text;
+    for (auto* e : r.xml->getChildIterator())
+    {
+        if (e->isTextElement())
+            text += e->getText();
+        else
+            tags.add (e->getTagName());
+    }
+    EXPECT_EQ (tags.joinIntoString (" "), "leftBlock sender");
+    EXPECT_EQ (r.xml->getChildByName ("leftBlock")->getStringAttribute ("Name"), "Gen 1");
+    EXPECT_TRUE (text.contains ("textmore")) << text;
+    EXPECT_TRUE (text.contains ("<!-- kept as text -->")) << "CDATA is not markup";
+
+    const std::string hung = "<n><n>?2?>\r<?xm?>\n\t8rs\n2</n>2</n>";
+    const auto fuzzed = XmlFileReader::parse (hung.data(), hung.size());
+    EXPECT_EQ ((int) fuzzed.outcome, (int) XmlFileRead::Outcome::parsed);
 }

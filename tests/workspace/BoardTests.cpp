@@ -207,3 +207,22 @@ TEST_F (BoardTest, DragToConnectMoveAndDelete)
     }
     board().mouseUp (mouseAt (board(), 600, 700));
 }
+
+// Two inputs may carry one name (documents and renames allow it): renaming
+// one renames its own routings only.
+TEST_F (BoardTest, RenamingAnInputRenamesOnlyItsOwnRoutings)
+{
+    auto* first = board().addGenerator ("Camera")->getGenerator();
+    board().addGenerator ("Camera");
+    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
+    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 2"));
+    auto* fromFirst = board().connect (0, 0, 0);
+    auto* fromSecond = board().connect (1, 1, 0);
+    ASSERT_NE (fromFirst, nullptr);
+    ASSERT_NE (fromSecond, nullptr);
+
+    first->nameLabel.setText ("Camera left", juce::sendNotificationSync);
+
+    EXPECT_EQ (fromFirst->inputName, "Camera left");
+    EXPECT_EQ (fromSecond->inputName, "Camera");
+}

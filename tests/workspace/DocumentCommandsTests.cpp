@@ -19,6 +19,8 @@ struct DocumentCommandsTest : ::testing::Test
     bool lastDialogWasSave = false;
     DocumentUi::Answer answer = DocumentUi::Answer::cancel;
     int questionsAsked = 0;
+    bool replaceAnswer = false;
+    juce::StringArray replaceQuestions;
     juce::StringArray alerts;
     std::optional<juce::String> failWritesWith;
 
@@ -42,6 +44,11 @@ struct DocumentCommandsTest : ::testing::Test
         {
             ++questionsAsked;
             done (answer);
+        };
+        ui.askToReplace = [this] (const juce::File& file, std::function<void (bool)> done)
+        {
+            replaceQuestions.add (file.getFileName());
+            done (replaceAnswer);
         };
         ui.writeFile = [this, realWriter] (const juce::File& file, const juce::String& text)
         { return failWritesWith ? juce::Result::fail (*failWritesWith) : realWriter (file, text); };
@@ -381,4 +388,147 @@ TEST_F (DocumentCommandsTest, UnknownInputKindsAreDroppedAndTheRestLoads)
     ASSERT_TRUE (top->saveFile());
     EXPECT_EQ (top->getWorkspaceHash(), WorkspaceDocument::digestOf (file.loadFileAsString()));
     EXPECT_FALSE (file.loadFileAsString().contains ("Future"));
+}
+
+// The name typed is the name saved (".orvmv" added only when it is not there
+// already), and an existing document is replaced only when the operator says so.
+TEST_F (DocumentCommandsTest, SaveAsKeepsTheTypedNameAndAsksBeforeReplacing)
+{
+    const auto show = temp.child ("Gala 24.orvmv");
+    ASSERT_TRUE (show.replaceWithText (document ("The real show")));
+    const auto showText = show.loadFileAsString();
+
+    struct Case
+    {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "Gala 24.12", "Gala 24.12.orvmv" },
+        { "Rehearsal", "Rehearsal.orvmv" },
+        { "Matinee.orvmv", "Matinee.orvmv" },
+        { "Loud.ORVMV", "Loud.ORVMV" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        change();
+        nextChosenPath = temp.child (c.typed);
+        ASSERT_TRUE (invoke (TopComponent::saveAsCommand));
+        EXPECT_EQ (top->getLastFile(), temp.child (c.saved).getFullPathName());
+        EXPECT_TRUE (temp.child (c.saved).existsAsFile());
+        EXPECT_EQ (top->getTitle(), juce::String ("Mirevo - ") + c.saved);
+    }
+    EXPECT_EQ (show.loadFileAsString(), showText) << "no other name touched the show";
+    EXPECT_TRUE (replaceQuestions.isEmpty()) << replaceQuestions.joinIntoString (", ");
+
+    // "Gala 24" names the existing show: the answer decides.
+    for (const bool replace : { false, true })
+    {
+        SCOPED_TRACE (replace ? "replace" : "keep");
+        change();
+        const auto before = top->getLastFile();
+        replaceAnswer = replace;
+        nextChosenPath = temp.child ("Gala 24");
+        invoke (TopComponent::saveAsCommand);
+        EXPECT_EQ (replaceQuestions.size(), replace ? 2 : 1);
+        EXPECT_EQ (replaceQuestions[replaceQuestions.size() - 1], "Gala 24.orvmv");
+        if (replace)
+        {
+            EXPECT_EQ (show.loadFileAsString(), top->serialiseWorkspace());
+            EXPECT_EQ (top->getLastFile(), show.getFullPathName());
+            EXPECT_FALSE (top->workspaceChanged);
+        }
+        else
+        {
+            EXPECT_EQ (show.loadFileAsString(), showText);
+            EXPECT_EQ (top->getLastFile(), before);
+            top->checkForChanges();
+            EXPECT_TRUE (top->workspaceChanged) << "nothing was saved";
+        }
+    }
+}
+
+TEST_F (DocumentCommandsTest, AfterNewNothingHasChanged)
+{
+    change();
+    answer = DocumentUi::Answer::no;
+    ASSERT_TRUE (invoke (TopComponent::newCommand));
+    ASSERT_EQ (questionsAsked, 1);
+    EXPECT_FALSE (top->hasModules());
+
+    top->checkForChanges();
+    EXPECT_FALSE (top->workspaceChanged);
+
+    // Neither opening another document nor a second New asks about the empty workspace.
+    ASSERT_TRUE (invoke (TopComponent::newCommand));
+    nextChosenPath = juce::File();
+    ASSERT_TRUE (invoke (TopComponent::openCommand));
+    EXPECT_EQ (questionsAsked, 1);
+    EXPECT_EQ (dialogsShown, 1);
+}
+
+// A document command keyed while a dialog is up (Ctrl+O inside the open
+// chooser) waits until the dialog has gone instead of starting a second one.
+TEST_F (DocumentCommandsTest, DocumentCommandsWaitForAnOpenDialog)
+{
+    juce::Component dialog;
+    dialog.enterModalState (false);
+    ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+
+    nextChosenPath = juce::File();
+    ASSERT_TRUE (invoke (TopComponent::openCommand));
+    top->timerCallback();
+    EXPECT_EQ (dialogsShown, 0);
+
+    // Other commands are not document commands: the log still toggles.
+    const bool logShown = top->getLogWindow().isVisible();
+    invoke (TopComponent::logCommand);
+    EXPECT_NE (top->getLogWindow().isVisible(), logShown);
+    top->getLogWindow().setVisible (false);
+
+    dialog.exitModalState (0);
+    ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    top->timerCallback();
+    EXPECT_EQ (dialogsShown, 1);
+    EXPECT_FALSE (lastDialogWasSave);
+    top->timerCallback();
+    EXPECT_EQ (dialogsShown, 1) << "it ran once";
+}
+
+// The boot choice the operator made on the Appearance page is what the next
+// save writes, after modules are added or deleted, while it names a module.
+TEST_F (DocumentCommandsTest, BootChoiceSurvivesModuleChanges)
+{
+    auto& board = top->getBoard();
+    board.addGenerator ("Stage clock");
+    board.addGenerator ("Spare");
+
+    auto& layout = top->getPreferences().getLayoutSettings();
+    layout.primaryBootToggle.setToggleState (true, juce::sendNotificationSync);
+    for (int i = 0; i < layout.primaryBootChoice.getNumItems(); ++i)
+        if (layout.primaryBootChoice.getItemText (i) == "Stage clock")
+            layout.primaryBootChoice.setSelectedItemIndex (i, juce::sendNotificationSync);
+    ASSERT_EQ (layout.primaryBootChoice.getText(), "Stage clock");
+    ASSERT_TRUE (top->saveFile());
+
+    const auto general = [this]
+    {
+        const auto xml = juce::parseXML (top->serialiseWorkspace());
+        return WorkspaceDocument::readGeneral (*xml->getChildByName ("general"));
+    };
+
+    board.addGenerator ("Late addition");
+    board.layoutCards();
+    EXPECT_TRUE (general().fullScreenBootPrimary);
+    EXPECT_EQ (general().bootComponentPrimary, "Stage clock");
+
+    ASSERT_TRUE (top->saveFile());
+    board.deleteInputCard (board.inputCards[1]);
+    board.layoutCards();
+    EXPECT_EQ (general().bootComponentPrimary, "Stage clock") << "deleting another module keeps it";
+
+    board.deleteInputCard (board.inputCards[0]);
+    board.layoutCards();
+    EXPECT_EQ (general().bootComponentPrimary, LayoutSettings::noComponentText) << "its module is gone";
 }

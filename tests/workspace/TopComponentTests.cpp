@@ -321,8 +321,9 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
 }
 
 // Far more modules than a workspace takes: the document loads up to the bound
-// and says what it left out, the add bar refuses with a message, routings
-// stay within a sender's five, and the full workspace closes quickly.
+// of every input kind and says what it left out, the add bar refuses with a
+// message, every routing a document lists is kept up to the bound per output
+// (which it says it left out), and the full workspace closes quickly.
 TEST_F (TopComponentTest, WorkspacesAreBoundedAndAFullOneClosesQuickly)
 {
     juce::StringArray alerts;
@@ -335,8 +336,13 @@ TEST_F (TopComponentTest, WorkspacesAreBoundedAndAFullOneClosesQuickly)
     for (int i = 0; i < 300; ++i)
         document << "<leftBlock Name=\"Receiver " << i << "\" Mode=\"0\"/>"
                  << "<sender Name=\"Sender " << i << "\" outputMode=\"2\"/>";
+    // A DAW-link reader past the bound once crashed the load (and every start after it).
+    document << "<leftBlock Name=\"Reader\" Mode=\"2\"/>";
     for (int i = 0; i < 20; ++i)
         document << "<routing input=\"Receiver " << i << "\" output=\"Sender 0\" priority=\"" << i << "\"/>";
+    for (int i = 0; i < 300; ++i)
+        document << "<routing input=\"Receiver " << i % BaseComponent::maximumInputs << "\" output=\"Sender 1\" priority=\"" << i << "\"/>";
+    document << "<routing input=\"Reader\" output=\"Sender 2\"/>";
     document << "</Config>";
     const auto file = temp.child ("huge.orvmv");
     ASSERT_TRUE (file.replaceWithText (document));
@@ -350,18 +356,28 @@ TEST_F (TopComponentTest, WorkspacesAreBoundedAndAFullOneClosesQuickly)
 
     EXPECT_EQ (board.inputCards.size(), BaseComponent::maximumInputs);
     EXPECT_EQ (board.outputs.size(), BaseComponent::maximumOutputs);
-    EXPECT_EQ (board.outputs[0]->routingStack.size(), SenderComponent::maximumRoutings);
-    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_EQ (board.outputs[0]->routingStack.size(), 20) << "a document's routings are all kept";
+    EXPECT_EQ (board.outputs[1]->routingStack.size(), TopComponent::maximumRoutingsFromDocument);
+    EXPECT_TRUE (board.outputs[2]->routingStack.isEmpty()) << "its reader was left out";
+    ASSERT_EQ (alerts.size(), 2);
     EXPECT_TRUE (alerts[0].startsWith ("Workspace Full: ")) << alerts[0];
-    EXPECT_TRUE (alerts[0].contains ("88 modules were left out")) << alerts[0];
+    EXPECT_TRUE (alerts[0].contains ("89 modules were left out")) << alerts[0];
+    EXPECT_TRUE (alerts[1].contains ("44 routings were left out")) << alerts[1];
+
+    // What was loaded is saved back.
+    const auto saved = juce::parseXML (top->serialiseWorkspace());
+    int savedRoutings = 0;
+    for (auto* e : saved->getChildWithTagNameIterator ("routing"))
+        savedRoutings += e != nullptr ? 1 : 0;
+    EXPECT_EQ (savedRoutings, 20 + TopComponent::maximumRoutingsFromDocument);
 
     board.buttonClicked (&board.addBar.generatorButton);
     board.buttonClicked (&board.addBar.senderButton);
     EXPECT_EQ (board.inputCards.size(), BaseComponent::maximumInputs);
     EXPECT_EQ (board.outputs.size(), BaseComponent::maximumOutputs);
-    ASSERT_EQ (alerts.size(), 3);
-    EXPECT_TRUE (alerts[1].contains ("at most 256 inputs")) << alerts[1];
-    EXPECT_TRUE (alerts[2].contains ("at most 256 outputs")) << alerts[2];
+    ASSERT_EQ (alerts.size(), 4);
+    EXPECT_TRUE (alerts[2].contains ("at most 256 inputs")) << alerts[2];
+    EXPECT_TRUE (alerts[3].contains ("at most 256 outputs")) << alerts[3];
 
     const auto closeStart = juce::Time::getMillisecondCounterHiRes();
     top.reset();
