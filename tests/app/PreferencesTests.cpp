@@ -167,20 +167,21 @@ TEST_F (PreferencesTest, BootChoicesAreRefilledAfterAddRemoveAndLoad)
     EXPECT_EQ (primary.getItemId (0), 1);
     EXPECT_EQ (primary.getItemId (3), 4);
 
-    // The operator's picks live in the controls until the lists are refilled...
+    // The operator's picks live in the controls...
     primary.setSelectedItemIndex (3);
     layout().primaryBootToggle.setToggleState (true, juce::sendNotification);
     top->setSize (1600, 900);
     EXPECT_EQ (primary.getText(), "Sender 1") << "a resize lays out the board but keeps the choice";
     EXPECT_TRUE (top->serialiseWorkspace().contains ("fullScreenBootPrimary=\"1\" bootComponentPrimary=\"Sender 1\""));
 
-    // ...and adding or removing a module puts back what the last load said.
+    // ...and stay through added and removed modules while they name one.
     board().addGenerator ("Generator 2");
-    EXPECT_EQ (primary.getText(), "No Component selected");
-    EXPECT_FALSE (layout().primaryBootToggle.getToggleState());
+    EXPECT_EQ (primary.getText(), "Sender 1");
+    EXPECT_TRUE (layout().primaryBootToggle.getToggleState());
 
     board().deleteInputCard (board().inputCards[0]);
     EXPECT_EQ (itemsOf (primary), (juce::StringArray { "No Component selected", "ORV Reader 1", "Generator 2", "Sender 1" }));
+    EXPECT_EQ (primary.getText(), "Sender 1");
 
     // A load takes the document's boot settings into the toggles and choices.
     const auto file = writeDocument ("boot.orvmv",
@@ -196,12 +197,12 @@ TEST_F (PreferencesTest, BootChoicesAreRefilledAfterAddRemoveAndLoad)
     EXPECT_TRUE (layout().secondaryBootToggle.getToggleState());
     EXPECT_FALSE (top->workspaceChanged) << "the refilled controls are what the document says";
 
-    // A pick since the load goes back to the loaded name when a module is added.
+    // A pick since the load stays when a module is added.
     secondary.setSelectedItemIndex (2);
     top->checkForChanges();
     EXPECT_TRUE (top->workspaceChanged) << "a boot pick is a change to save";
     board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 4"));
-    EXPECT_EQ (secondary.getText(), "Generator 7");
+    EXPECT_EQ (secondary.getText(), "Sender 3");
 }
 
 TEST_F (PreferencesTest, EscapeHidesTheWindowAndTheCommandBringsBackTheSameTabCentred)
