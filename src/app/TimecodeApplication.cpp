@@ -25,12 +25,14 @@ juce::File TimecodeApplication::documentFromMessage (const juce::String& message
 {
     if (message.isEmpty())
         return {};
-    if (! message.startsWithChar ('/'))
+    // The framework folds "/.." and "~" in a path: what comes out must still be absolute.
+    const auto document = message.startsWithChar ('/') ? juce::File (message) : juce::File();
+    if (! document.getFullPathName().startsWithChar ('/'))
     {
         juce::Logger::writeToLog ("Instance channel: a message that is no absolute path was refused");
         return {};
     }
-    return juce::File (message);
+    return document;
 }
 
 void TimecodeApplication::initialise (const juce::String& commandLine)

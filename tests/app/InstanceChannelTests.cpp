@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/InstanceChannel.h"
+#include "app/TimecodeApplication.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
@@ -123,6 +124,25 @@ TEST (InstanceChannel, MessagesThatAreNoTextAreRefusedWithALogLine)
             EXPECT_TRUE (log.getLines()[0].contains (c.logged)) << log.getLines()[0];
         }
     }
+}
+
+TEST (InstanceChannel, TheDocumentOfAMessageIsAnAbsolutePathOrNone)
+{
+    struct Case
+    {
+        const char* message;
+        const char* document; // empty: none
+    };
+    const Case cases[] = {
+        { "", "" },
+        { "/shows/Gala 24.12.orvmv", "/shows/Gala 24.12.orvmv" },
+        { "\"/shows/quoted.orvmv\"", "" },
+        { "relative.orvmv", "" },
+        { "~/show.orvmv", "" },
+        { "/../~\x1b\x1b", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (TimecodeApplication::documentFromMessage (c.message).getFullPathName(), juce::String (c.document)) << c.message;
 }
 
 TEST (InstanceChannel, RefusedBytesGetNoAnswerAndTheChannelKeepsServing)
