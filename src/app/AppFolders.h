@@ -12,9 +12,13 @@ struct AppFolders
     // "<documents>/ORVIX/Mirevo" in the user's and in the machine's common documents folder.
     static AppFolders standard();
 
-    // Creates whichever folder is missing. A folder that cannot be created is
-    // not reported: later writes into it then fail just as silently.
+    // Creates whichever folder is missing.
     void createMissing() const;
+
+    // Fails, with the reason in words, when the user folder is missing or
+    // nothing can be written in it: the log, the settings, the instance
+    // channel and saved documents would then all fail without a word.
+    juce::Result checkUserFolder() const;
 
     // Paths are formed as the folder's path, "/" and the file name, exactly.
     juce::String pathOf (const juce::String& fileName) const;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+
+#include <sys/types.h>
 
 #include <juce_events/juce_events.h>
 
@@ -14,22 +17,36 @@ class InstanceChannel : private juce::Thread
 {
 public:
     static constexpr int longestMessage = 4096;
+    // Connections read at once; beyond it the oldest is dropped, so idle
+    // peers can never keep a real hand-over out.
+    static constexpr int maximumPeers = 16;
+    static constexpr int defaultPeerTimeoutMs = 2000;
 
-    explicit InstanceChannel (juce::File socketFile);
+    // A peer that has not sent its whole message within `peerTimeoutMs` is dropped.
+    explicit InstanceChannel (juce::File socketFile, int peerTimeoutMs = defaultPeerTimeoutMs);
     ~InstanceChannel() override;
 
     // True when a running program took the message: the caller should end.
     static bool sendToRunning (const juce::File& socketFile, const juce::String& message);
 
-    // Listens from now on; each message arrives on the message thread. False
-    // when the socket could not be made (the program then runs on alone).
-    bool listen (std::function<void (const juce::String&)> onMessage);
+    // Listens from now on; each message arrives on the message thread. Fails,
+    // with the reason, when the socket could not be made (the program then
+    // runs on alone) or another program serves it.
+    juce::Result listen (std::function<void (const juce::String&)> onMessage);
+
+    // The text of a received message, or nothing (and a log line) when its
+    // bytes are no text a juce::String may be made of.
+    static std::optional<juce::String> textOfMessage (const char* data, size_t size);
 
 private:
     void run() override;
 
     juce::File socketFile;
+    const int peerTimeoutMs;
     int listener = -1;
+    // What was bound, so that only this socket is removed at the end and never a successor's.
+    dev_t boundDevice = 0;
+    ino_t boundInode = 0;
     // The destructor wakes the listening thread through it.
     WakePipe wakePipe;
     // Shared with the messages on their way, which may outlive the channel.

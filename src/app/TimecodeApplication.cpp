@@ -1,5 +1,10 @@
 #include "TimecodeApplication.h"
 
+#include <cstdio>
+#include <utility>
+
+#include "app/WorkspaceRecovery.h"
+#include "displays/Alert.h"
 #include "workspace/TopComponent.h"
 
 namespace
@@ -16,9 +21,27 @@ juce::File TimecodeApplication::documentFromCommandLine (const juce::String& com
     return juce::File::getCurrentWorkingDirectory().getChildFile (first);
 }
 
+juce::File TimecodeApplication::documentFromMessage (const juce::String& message)
+{
+    if (message.isEmpty())
+        return {};
+    // The framework folds "/.." and "~" in a path: what comes out must still be absolute.
+    const auto document = message.startsWithChar ('/') ? juce::File (message) : juce::File();
+    if (! document.getFullPathName().startsWithChar ('/'))
+    {
+        juce::Logger::writeToLog ("Instance channel: a message that is no absolute path was refused");
+        return {};
+    }
+    return document;
+}
+
 void TimecodeApplication::initialise (const juce::String& commandLine)
 {
-    const auto folders = AppFolders::standard();
+    // First of all: from here on a signal ends the program in order.
+    terminationSignals = std::make_unique<TerminationSignals> ([this] (int signal)
+                                                               { endOnSignal (signal); });
+
+    folders = AppFolders::standard();
     folders.createMissing();
 
     const auto socketFile = folders.fileOf (".instance");
@@ -29,12 +52,24 @@ void TimecodeApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // Told once, on the terminal and in an alert: otherwise the log, the
+    // settings and the instance channel would all fail without a word.
+    const auto folderCheck = folders.checkUserFolder();
+    if (folderCheck.failed())
+    {
+        const auto message = "Mirevo cannot keep its files in \"" + folders.userFolder.getFullPathName() + "\": " + folderCheck.getErrorMessage() + ".\n\nThe log, the settings and unsaved changes at the end are not kept, and a second start opens a second program.";
+        std::fprintf (stderr, "%s\n", message.replace ("\n\n", " ").toRawUTF8());
+        Alert::show (Alert::fileErrorTitle, message);
+    }
+
     // An absolute sub-folder makes the framework's default logger write into the user folder.
     logger.reset (juce::FileLogger::createDefaultAppLogger (folders.userFolder.getFullPathName() + "/",
                                                             "log.orvog",
                                                             "ORVIX Mirevo",
                                                             logSizeLimit));
     juce::Logger::setCurrentLogger (logger.get());
+    if (folderCheck.failed())
+        juce::Logger::writeToLog ("User folder unusable: \"" + folders.userFolder.getFullPathName() + "\": " + folderCheck.getErrorMessage());
 
     // The trigger events of "Ext" outputs go to the HTTP address from here on.
     triggerDelivery = std::make_unique<HttpTriggerDelivery>();
@@ -59,12 +94,33 @@ void TimecodeApplication::initialise (const juce::String& commandLine)
         top->loadFile (juce::File (top->getLastFile()));
 
     instanceChannel = std::make_unique<InstanceChannel> (socketFile);
-    instanceChannel->listen ([this] (const juce::String& path)
-                             { anotherInstanceStarted (path.quoted()); });
+    const auto listening = instanceChannel->listen ([this] (const juce::String& message)
+                                                    {
+                                                        if (mainWindow != nullptr)
+                                                            mainWindow->toFront (true);
+                                                        openHandedOver (documentFromMessage (message)); });
+    if (listening.failed())
+        juce::Logger::writeToLog ("Instance channel not open: " + listening.getErrorMessage() + "; a second start opens a second program");
+
+    WorkspaceRecovery (folders).offer (*top, WorkspaceRecovery::standardQuestion());
+}
+
+void TimecodeApplication::endOnSignal (int signal)
+{
+    if (ending)
+        return;
+    ending = true;
+
+    juce::Logger::writeToLog ("Ending on " + TerminationSignals::nameOf (signal));
+    if (mainWindow != nullptr)
+        if (auto* top = mainWindow->getTopComponent())
+            WorkspaceRecovery (folders).keep (*top);
+    quit();
 }
 
 void TimecodeApplication::shutdown()
 {
+    // The socket goes first: a start from now on must not hand its document to a program that ends.
     instanceChannel = nullptr;
     if (mainWindow != nullptr)
         mainWindow->setMenuBar (nullptr);
@@ -79,16 +135,34 @@ void TimecodeApplication::anotherInstanceStarted (const juce::String& commandLin
         return;
 
     mainWindow->toFront (true);
+    openHandedOver (documentFromCommandLine (commandLine));
+}
 
-    const auto document = documentFromCommandLine (commandLine);
-    auto* top = mainWindow->getTopComponent();
-    if (top == nullptr || document == juce::File())
+void TimecodeApplication::openHandedOver (const juce::File& document)
+{
+    auto* top = mainWindow != nullptr ? mainWindow->getTopComponent() : nullptr;
+    if (top == nullptr || document == juce::File() || ending)
         return;
 
-    top->continueAfterSavingChanges ([safeTop = juce::Component::SafePointer<TopComponent> (top), document]
+    // Nothing to ask about: a file that is not there is refused at once.
+    if (! document.exists())
+    {
+        top->openRequested (document);
+        return;
+    }
+
+    // The newest request waits behind a question already asked (a cancelled
+    // question leaves no window up, and the next request asks again).
+    pendingHandOver = document;
+    if (handOverQuestionOpen && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return;
+
+    handOverQuestionOpen = true;
+    top->continueAfterSavingChanges ([this, safeTop = juce::Component::SafePointer<TopComponent> (top)]
                                      {
+                                         handOverQuestionOpen = false;
                                          if (safeTop != nullptr)
-                                             safeTop->openRequested (document); });
+                                             safeTop->openRequested (std::exchange (pendingHandOver, {})); });
 }
 
 void TimecodeApplication::systemRequestedQuit()

@@ -4,6 +4,7 @@
 
 #include "app/AppFolders.h"
 #include "app/InstanceChannel.h"
+#include "app/TerminationSignals.h"
 #include "modules/HttpTriggerDelivery.h"
 
 class TopComponent;
@@ -27,6 +28,9 @@ public:
     // The document a command line names (its first argument), made absolute
     // against the folder the program was started in; none when it names none.
     static juce::File documentFromCommandLine (const juce::String& commandLine);
+    // The document a message on the instance channel names: an absolute path,
+    // or none (the running program only comes to the front).
+    static juce::File documentFromMessage (const juce::String& message);
 
     class MainWindow : public juce::DocumentWindow
     {
@@ -43,8 +47,19 @@ public:
     };
 
 private:
+    // A document handed over by a second start, opened once changes are dealt with.
+    void openHandedOver (const juce::File& document);
+    // A termination signal: unsaved changes are kept for the next start, then the program ends in order.
+    void endOnSignal (int signal);
+
+    std::unique_ptr<TerminationSignals> terminationSignals;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<InstanceChannel> instanceChannel;
     std::unique_ptr<HttpTriggerDelivery> triggerDelivery;
+    AppFolders folders;
+    // The newest hand-over waiting behind the save question; a flood of them asks once.
+    juce::File pendingHandOver;
+    bool handOverQuestionOpen = false;
+    bool ending = false;
 };

@@ -12,6 +12,9 @@ namespace Alert
 inline const juce::String fileErrorTitle { "File Error" };
 inline const juce::String workspaceFullTitle { "Workspace Full" };
 
+// While an alert with the same title is on screen, a further one opens no
+// window: it is counted, and the alert on screen says how many came since.
+// A flood (a stream of refused hand-overs) thus shows one window.
 void show (const juce::String& title, const juce::String& message);
 
 // Tests take the alerts instead of the screen; an empty presenter restores the alert window.

@@ -712,8 +712,20 @@ bool TopComponent::openRequested (const juce::File& file)
     if (result == LoadResult::refused)
         return false; // already reported, with the reason
 
-    documentUi.showAlert ("File Error", file.getFullPathName() + "\n\n" + (result == LoadResult::missing ? "The file does not exist." : "This is not a Mirevo workspace document. The workspace was left as it was."));
+    const auto reason = result == LoadResult::missing ? juce::String ("The file does not exist.") : juce::String ("This is not a Mirevo workspace document. The workspace was left as it was.");
+    // Alerts that come in a flood are counted into one; the log keeps each.
+    juce::Logger::writeToLog ("File not opened: \"" + file.getFullPathName() + "\": " + reason);
+    documentUi.showAlert ("File Error", file.getFullPathName() + "\n\n" + reason);
     return false;
+}
+
+void TopComponent::adoptRecoveredWorkspace (const juce::String& documentPath)
+{
+    lastFile = documentPath;
+    title = titleFor (lastFile);
+    workspaceChanged = true;
+    setEditedMark (true);
+    applyWindowTitle();
 }
 
 void TopComponent::continueAfterSavingChanges (std::function<void()> action)

@@ -81,6 +81,9 @@ public:
     void saveFileAs (std::function<void (bool saved)> done = {});
     // The open dialog.
     void openFile();
+    // A workspace loaded from a recovery document: it belongs to the document
+    // at `documentPath` again and stays marked as changed until it is saved.
+    void adoptRecoveredWorkspace (const juce::String& documentPath);
     // Runs `action` once unsaved changes are dealt with: at once when there are
     // none; otherwise after the save question (Yes saves and goes on only when
     // the save worked, No goes on, Cancel stops).

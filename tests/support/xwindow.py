@@ -4,6 +4,7 @@
 usage: xwindow.py wait TITLE TIMEOUT_SECONDS [PID]  -> prints "ID WIDTH HEIGHT"
        (with PID, only windows whose _NET_WM_PID is PID: tests run in parallel on one display)
        xwindow.py close ID                     -> sends WM_DELETE_WINDOW
+       xwindow.py count TITLE PID               -> prints how many such windows are on screen
 """
 import sys
 import time
@@ -57,6 +58,18 @@ def main():
                 pass
         print("no window titled %r; windows: %s" % (title, ", ".join(names)), file=sys.stderr)
         return 1
+
+    if sys.argv[1] == "count":
+        title, pid = sys.argv[2], int(sys.argv[3])
+        n = 0
+        for w in d.screen().root.query_tree().children:
+            try:
+                if name_of(d, w) == title and w.get_attributes().map_state == X.IsViewable and pid_of(d, w) == pid:
+                    n += 1
+            except Exception:
+                pass
+        print(n)
+        return 0
 
     if sys.argv[1] == "close":
         w = d.create_resource_object("window", int(sys.argv[2]))
