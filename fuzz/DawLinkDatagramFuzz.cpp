@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 FuzzSupport::check (reader.inputState == runningBefore[i] || reader.inputState == 1);
             }
             FuzzSupport::check (reader.inputState == 1 || reader.inputState == 2);
-            FuzzSupport::check (reader.getInstances().size() <= 128 * 256 + 1);
+            FuzzSupport::check (reader.getInstances().size() <= (size_t) DawLinkReader::maximumInstances);
             for (const auto& instance : reader.getInstances())
                 FuzzSupport::check (instance.id >= 0 && instance.id <= 255 * 128 + 255);
         }

@@ -9,6 +9,8 @@ const juce::Colour controlColour { 0xff393939 };
 const juce::Colour listColour { 0xff282828 };
 const juce::Colour highlightedItemColour { 0xff464646 };
 constexpr float comboCorner = 5.0f;
+constexpr int noteHeight = 70;
+constexpr int noteMargin = 10;
 
 // The program's combo boxes are a text over a base line in the page's own
 // colour; on this page, where nothing else frames them, they sit on their background colour.
@@ -39,6 +41,10 @@ AudioSetup::AudioSetup (juce::AudioDeviceManager& deviceManager, const juce::Fil
     lookAndFeel.setColour (juce::TextButton::buttonColourId, controlColour);
     lookAndFeel.setColour (juce::TextButton::buttonOnColourId, controlColour);
     setLookAndFeel (&lookAndFeel);
+
+    noDeviceNote.setJustificationType (juce::Justification::centredLeft);
+    noDeviceNote.setColour (juce::Label::textColourId, juce::Colours::white);
+    addChildComponent (noDeviceNote);
 
     viewport.setScrollBarsShown (true, false);
     addAndMakeVisible (viewport);
@@ -71,7 +77,10 @@ void AudioSetup::paint (juce::Graphics& g)
 
 void AudioSetup::resized()
 {
-    viewport.setBounds (getLocalBounds());
+    auto area = getLocalBounds();
+    if (noDeviceNote.isVisible())
+        noDeviceNote.setBounds (area.removeFromTop (noteHeight).reduced (noteMargin, 0));
+    viewport.setBounds (area);
     if (selector != nullptr)
         selector->setSize (viewport.getMaximumVisibleWidth(), juce::jmax (getHeight(), 400)); // it then fits its height to its rows
 }
@@ -93,12 +102,43 @@ void AudioSetup::setActive (bool active)
                                                                      true, true, false, false);
     selector->setItemHeight (itemHeight);
     viewport.setViewedComponent (selector.get(), false);
+    updateNoDeviceNote();
     resized();
+}
+
+void AudioSetup::updateNoDeviceNote()
+{
+    // Without a device the selector shows empty boxes and nothing else: the
+    // operator must learn what was looked for and what would give one.
+    juce::StringArray tried;
+    bool found = devices.getCurrentAudioDevice() != nullptr;
+    for (auto* type : devices.getAvailableDeviceTypes())
+    {
+        if (found)
+            break;
+        type->scanForDevices();
+        found = ! type->getDeviceNames (false).isEmpty() || ! type->getDeviceNames (true).isEmpty();
+        tried.add (type->getTypeName());
+    }
+
+    if (! found)
+    {
+        const auto looked = tried.isEmpty() ? juce::String ("no device types available") : tried.joinIntoString (", ");
+        noDeviceNote.setText ("No audio device found (looked for: " + looked + ").\nStart a JACK server or connect a sound card, then open this page again.",
+                              juce::dontSendNotification);
+    }
+    noDeviceNote.setVisible (! found);
 }
 
 void AudioSetup::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     writeConfiguration();
+
+    if (selector != nullptr && noDeviceNote.isVisible() && devices.getCurrentAudioDevice() != nullptr)
+    {
+        noDeviceNote.setVisible (false);
+        resized();
+    }
 }
 
 void AudioSetup::writeConfiguration()

@@ -29,6 +29,8 @@ public:
     // polls the device twenty times a second, which a hidden page must not cost.
     void setActive (bool active);
     juce::AudioDeviceSelectorComponent* getSelector() noexcept { return selector.get(); }
+    // Shown above the selector while no audio device of any type exists.
+    const juce::Label& getNoDeviceNote() const noexcept { return noDeviceNote; }
 
     // "<< None >>" for the MIDI output's "no output" item: the framework's
     // selector says "none", and its texts pass through the translation mapping.
@@ -36,11 +38,13 @@ public:
 
 private:
     void writeConfiguration();
+    void updateNoDeviceNote();
 
     juce::AudioDeviceManager& devices;
     juce::File configurationFile;
     std::unique_ptr<IosLookAndFeel> lookAndFeelOwner;
     IosLookAndFeel& lookAndFeel;
+    juce::Label noDeviceNote;
     juce::Viewport viewport;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> selector;
     juce::String lastWritten;

@@ -191,3 +191,23 @@ void IosLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juc
                       juce::jmax (1, static_cast<int> (static_cast<float> (area.getHeight()) / font.getHeight())),
                       label.getMinimumHorizontalScale());
 }
+
+juce::AlertWindow* IosLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                      const juce::String& button1, const juce::String& button2, const juce::String& button3,
+                                                      juce::MessageBoxIconType iconType, int numButtons,
+                                                      juce::Component* associatedComponent)
+{
+    auto* alert = LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons, associatedComponent);
+
+    // The framework gives alert and buttons one grey, and buttons here are
+    // drawn in their colour alone: without a colour of their own, "Yes",
+    // "No" and "Cancel" would look like words on the alert.
+    for (auto* child : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            button->setColour (juce::TextButton::buttonColourId, juce::Colour (alertButton));
+            button->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        }
+
+    return alert;
+}

@@ -24,6 +24,7 @@ public:
     static constexpr juce::uint32 popupHighlightedText = 0xe6353535;
     static constexpr juce::uint32 listBoxBackground = 0xff282828;
     static constexpr juce::uint32 comboBoxBaseLine = 0xff282828;
+    static constexpr juce::uint32 alertButton = 0xff5a5a5a;
 
     explicit IosLookAndFeel (Host host = Host::application);
 
@@ -52,6 +53,12 @@ public:
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
+
+    // The framework's alert, its buttons in a grey that stands out from it.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2, const juce::String& button3,
+                                          juce::MessageBoxIconType iconType, int numButtons,
+                                          juce::Component* associatedComponent) override;
 
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;

@@ -1,6 +1,7 @@
 #include "LogComponent.h"
 
 #include "core/AtomicFileWriter.h"
+#include "displays/Alert.h"
 
 namespace
 {
@@ -167,14 +168,14 @@ void LogComponent::scrollToEnd()
         table.scrollToEnsureRowIsOnscreen (getNumRows() - 1);
 }
 
-bool LogComponent::exportCsv (const juce::File& file) const
+juce::Result LogComponent::exportCsv (const juce::File& file) const
 {
     juce::String text;
     {
         const juce::ScopedLock sl (eventLog.getLock());
         text = eventLog.toCsv();
     }
-    return replaceFileWithText (file, text);
+    return writeFileAtomically (file, text);
 }
 
 void LogComponent::chooseExportFile()
@@ -185,11 +186,17 @@ void LogComponent::chooseExportFile()
     chooser->launchAsync (flags, [this] (const juce::FileChooser& fc)
                           {
                               const auto file = fc.getResult();
-                              if (file == juce::File())
-                                  return;
+                              if (file != juce::File())
+                                  exportTo (file); });
+}
 
-                              if (! exportCsv (file))
-                                  juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                                          "File Error",
-                                                                          "Failed to open the file for writing."); });
+void LogComponent::exportTo (const juce::File& file)
+{
+    const auto written = exportCsv (file);
+    if (written.wasOk())
+        return;
+
+    // "Failed to open" would hide a full disk or a missing folder from the operator.
+    juce::Logger::writeToLog ("Log export to " + file.getFullPathName() + " failed: " + written.getErrorMessage());
+    Alert::show (Alert::fileErrorTitle, "The log could not be exported to\n" + file.getFullPathName() + "\n\n" + written.getErrorMessage() + "\n\nA file already there was left as it was.");
 }

@@ -27,8 +27,11 @@ public:
     void refresh (bool scrollToEndIfNear);
     void scrollToEnd();
 
-    // Writes the shown rows to `file`, replacing it only when the whole text is written.
-    bool exportCsv (const juce::File& file) const;
+    // Writes the shown rows to `file`, replacing it only when the whole text
+    // is written; a failure says why.
+    juce::Result exportCsv (const juce::File& file) const;
+    // The export the dialog asks for: a failure is shown in the "File Error" alert.
+    void exportTo (const juce::File& file);
 
     juce::TableListBox& getTable() noexcept { return table; }
     OrvTextButton& getInputsButton() noexcept { return inputsButton; }

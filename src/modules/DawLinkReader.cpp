@@ -105,6 +105,8 @@ void DawLinkReader::takeIdentification (int id, const juce::String& name, Outcom
     }
 
     const bool followNew = mayFollowByName (id, name, now);
+    if ((int) instances.size() >= maximumInstances)
+        forgetLongestSilent (now);
     instances.push_back ({ id, name, now });
     outcome.instancesChanged = true;
 
@@ -113,6 +115,18 @@ void DawLinkReader::takeIdentification (int id, const juce::String& name, Outcom
         selectedInstanceId = id;
         outcome.selectionChanged = true;
     }
+}
+
+void DawLinkReader::forgetLongestSilent (std::uint32_t now)
+{
+    // The followed instance is what the operator chose; a flood never takes it away.
+    auto longest = instances.end();
+    for (auto it = instances.begin(); it != instances.end(); ++it)
+        if (it->id != selectedInstanceId && (longest == instances.end() || now - it->lastSeenMs > now - longest->lastSeenMs))
+            longest = it;
+
+    if (longest != instances.end())
+        instances.erase (longest);
 }
 
 DawLinkReader::Outcome DawLinkReader::age()

@@ -26,6 +26,10 @@ public:
     // An instance that missed an announcement may have been replaced by one
     // of the same name (a reopened project draws new identifiers).
     static constexpr std::uint32_t missedAnnouncementMs = 1500;
+    // Far more instances than the sessions on one machine run; identifiers
+    // made up by the thousand cannot grow the list, or the box that shows it,
+    // past this.
+    static constexpr int maximumInstances = 64;
 
     struct Instance
     {
@@ -75,6 +79,7 @@ private:
     void stopOnSilence (Outcome& outcome);
     Instance* find (int id) noexcept;
     bool mayFollowByName (int id, const juce::String& name, std::uint32_t now) noexcept;
+    void forgetLongestSilent (std::uint32_t now);
 
     std::vector<Instance> instances;
     int selectedInstanceId = noInstance;

@@ -121,6 +121,12 @@ void ORVReceiver::ageInstances()
     apply (reader.age());
 }
 
+void ORVReceiver::showInstanceChanges()
+{
+    if (instanceBoxStale)
+        refillInstanceBox();
+}
+
 void ORVReceiver::selectInstanceByName (const juce::String& text)
 {
     reader.selectByName (text);
@@ -130,7 +136,7 @@ void ORVReceiver::selectInstanceByName (const juce::String& text)
 void ORVReceiver::apply (const DawLinkReader::Outcome& outcome)
 {
     if (outcome.instancesChanged || outcome.selectionChanged)
-        refillInstanceBox();
+        instanceBoxStale = true;
 
     if (outcome.accepted)
     {
@@ -190,6 +196,7 @@ void ORVReceiver::showRate()
 
 void ORVReceiver::refillInstanceBox()
 {
+    instanceBoxStale = false;
     instanceBox.clear (juce::dontSendNotification);
 
     for (const auto& instance : reader.getInstances())
@@ -230,13 +237,15 @@ void ORVReceiver::updateClockText (bool force)
 //==============================================================================
 void ORVReceiver::appendLogRecord()
 {
+    // The source is the followed instance's name as the engine knows it: the
+    // box is rebuilt only at the tick's end and may still show the tick before.
     const auto now = TimeSource::millisecondCounter();
     pendingLogRecords.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (now, true),
                                                         formatLogTime (TimeSource::wallClockMs()).c_str(),
                                                         "In",
                                                         name,
                                                         logType,
-                                                        instanceBox.getText().trimEnd(),
+                                                        reader.getSelectionText().trimEnd(),
                                                         formatTimecode (reader.label).c_str(),
                                                         juce::String (reader.rate.fps),
                                                         formatDropFlag (reader.rate.dropFrame)));

@@ -42,6 +42,9 @@ public:
     void handleDawLinkDatagram (const juce::uint8* data, int size);
     // The board's ageing pass, about every 16 ms.
     void ageInstances();
+    // Shows what the tick's datagrams changed in the instance list: the box
+    // is rebuilt once per tick at most, however many identifiers arrived.
+    void showInstanceChanges();
 
     // Running to stopped: look, state and the routings' stop rule.
     void stopInput();
@@ -81,6 +84,7 @@ private:
     FrameRate shownRate { 0, false };
     int shownPosition = 0;
     int flashLevel = 121;
+    bool instanceBoxStale = false;
     juce::OwnedArray<LogRecord> pendingLogRecords;
     std::unique_ptr<FullScreenWindow> fullScreenWindow;
 

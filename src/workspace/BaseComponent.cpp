@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
 
 #include "core/SocketOptions.h"
 #include "displays/Alert.h"
@@ -20,6 +21,9 @@ const juce::Colour boardColour { 0xff282828 };
 const juce::String oscAddressPattern { "/MirevoApp" };
 constexpr int dropZoneHalfHeight = 125;
 constexpr juce::int64 lastOscTimeMs = 24 * 3600 * 1000 - 1;
+// The socket's buffer holds a few hundred datagrams; this only ends the
+// discarding should a sender outrun it.
+constexpr int maximumBacklogReads = 4096;
 } // namespace
 
 BaseComponent::BaseComponent (TopComponent* ownerToUse, juce::AudioDeviceManager* devices)
@@ -93,6 +97,14 @@ LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned
     if (! hasRoomForInput())
         return nullptr;
 
+    // Datagrams that queued while no reader existed are stale (a stopped DAW's
+    // old position, instances long gone): the first reader starts from what
+    // arrives after it, however often readers came and went before.
+    const auto isDawLink = owned->getKind() == InputKind::dawLink;
+    if (isDawLink && std::none_of (inputCards.begin(), inputCards.end(), [] (LeftComponent* c)
+                                   { return c->getKind() == InputKind::dawLink; }))
+        discardDawLinkBacklog();
+
     auto* card = owned.release();
     addAndMakeVisible (card);
     card->deleteButton.addListener (this);
@@ -100,7 +112,7 @@ LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned
     layoutCards();
 
     // The first tick takes stock at once, so a new reader receives within one period.
-    if (card->getKind() == InputKind::dawLink && ! isTimerRunning())
+    if (isDawLink && ! isTimerRunning())
     {
         tickCounter = 4;
         startTimer (timerPeriodMs);
@@ -665,12 +677,13 @@ void BaseComponent::timerCallback()
     }
 
     if (hasDawLinkInput && dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
-    {
-        for (;;)
+        for (int n = 0; n < maximumDawLinkReadsPerTick; ++n)
             if (! deliverDawLinkBuffer (dawLinkSocket->read (dawLinkBuffer.data(), dawLinkBufferSize, false)))
                 break;
-        discardFirstBatch = false;
-    }
+
+    for (auto* card : inputCards)
+        if (auto* reader = card->getDawLinkReader())
+            reader->showInstanceChanges();
 
     ++tickCounter;
 }
@@ -687,13 +700,20 @@ bool BaseComponent::deliverDawLinkBuffer (int size)
     if (size < dawLinkMinimumDatagram)
         return false;
 
-    // Datagrams that queued while no reader existed are stale; the
-    // DAW-link readers themselves take the datagrams that follow.
-    if (discardFirstBatch)
-        return true;
-
     for (auto* card : inputCards)
         if (auto* reader = card->getDawLinkReader())
             reader->handleDawLinkDatagram (dawLinkBuffer.data(), size);
     return true;
+}
+
+void BaseComponent::discardDawLinkBacklog()
+{
+    // Read directly: the framework's read cannot tell an empty queue from an
+    // empty datagram, and an empty datagram must not end the discarding.
+    if (dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
+        for (int n = 0; n < maximumBacklogReads; ++n)
+            if (::recv (dawLinkSocket->getRawSocketHandle(), dawLinkBuffer.data(), dawLinkBuffer.size(), MSG_DONTWAIT) < 0)
+                break;
+
+    dawLinkBuffer.fill (0);
 }

@@ -89,6 +89,10 @@ public:
     static constexpr int dawLinkBufferSize = 51;
     static constexpr int dawLinkMinimumDatagram = 15;
     static constexpr int timerPeriodMs = 4;
+    // Sixteen thousand datagrams a second, more than a dozen plug-ins on the
+    // shortest audio blocks send; a flood beyond it waits in (and overflows)
+    // the socket instead of holding the message thread.
+    static constexpr int maximumDawLinkReadsPerTick = 64;
 
     // One datagram as the DAW-link socket hands it over: copied over the
     // start of the board's buffer (bytes a shorter one does not cover stay
@@ -108,6 +112,7 @@ private:
     LeftComponent* addInputCard (std::unique_ptr<LeftComponent> card);
 
     bool deliverDawLinkBuffer (int size);
+    void discardDawLinkBacklog();
     int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
     // Never 0: a document may give one output more routings than its zone has pixels.
     int stepFor (int routingCount) const noexcept { return juce::jmax (1, 250 / (routingCount + 1)); }
@@ -119,7 +124,6 @@ private:
     bool oscEnabled = false;
     juce::String oscAddress { "127.0.0.1" };
     int oscPort = 9001;
-    bool discardFirstBatch = true;
     std::unique_ptr<juce::DatagramSocket> oscSocket;
     juce::String oscError;
     OscInput oscInput;

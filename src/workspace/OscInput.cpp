@@ -17,7 +17,6 @@ OscInput::OscInput (const juce::String& addressToMatch, Handler handlerOnMessage
     : juce::Thread ("OSC input")
     , address (addressToMatch)
     , handler (std::move (handlerOnMessageThread))
-    , slots ((size_t) queueCapacity + 1)
 {
 }
 
@@ -45,9 +44,7 @@ void OscInput::disconnect()
     }
 
     cancelPendingUpdate();
-    const auto pending = fifo.read (fifo.getNumReady());
-    pending.forEach ([this] (int i)
-                     { slots[(size_t) i].reset(); });
+    const std::unique_ptr<Batch> unsent (waiting.exchange (nullptr));
 }
 
 bool OscInput::acceptDatagram (const void* data, size_t size)
@@ -56,15 +53,19 @@ bool OscInput::acceptDatagram (const void* data, size_t size)
     if (! message.has_value() || ! message->getAddressPattern().matches (address))
         return false;
 
+    // Only this thread ever puts a batch back, so nothing can be waiting in
+    // between: the message thread can only have taken it.
+    std::unique_ptr<Batch> batch (waiting.exchange (nullptr));
+    if (batch == nullptr)
+        batch = std::make_unique<Batch>();
+
+    batch->push_back (std::move (*message));
+    if ((int) batch->size() > queueCapacity)
     {
-        const auto write = fifo.write (1);
-        if (write.blockSize1 != 1)
-        {
-            dropped.fetch_add (1);
-            return false;
-        }
-        slots[(size_t) write.startIndex1] = std::move (message);
+        batch->pop_front();
+        dropped.fetch_add (1);
     }
+    waiting.store (batch.release());
 
     triggerAsyncUpdate();
     return true;
@@ -72,19 +73,13 @@ bool OscInput::acceptDatagram (const void* data, size_t size)
 
 void OscInput::deliverQueued()
 {
-    for (;;)
-    {
-        std::optional<juce::OSCMessage> message;
-        {
-            const auto read = fifo.read (1);
-            if (read.blockSize1 != 1)
-                return;
-            message.swap (slots[(size_t) read.startIndex1]);
-        }
+    // What arrives meanwhile comes with the next turn of the message loop.
+    const std::unique_ptr<Batch> batch (waiting.exchange (nullptr));
+    if (batch == nullptr || ! handler)
+        return;
 
-        if (message.has_value() && handler)
-            handler (*message);
-    }
+    for (const auto& message : *batch)
+        handler (message);
 }
 
 void OscInput::handleAsyncUpdate()

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
-#include <optional>
-#include <vector>
 
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
@@ -14,7 +13,8 @@
 // whose address pattern matches one address, and hands them to the message
 // thread. Every datagram is checked by OscDatagram before it becomes a
 // message, and at most `queueCapacity` messages wait for the message thread:
-// a flood drops messages instead of growing memory.
+// a flood drops the oldest of them instead of growing memory, because the
+// latest command is the one the operator means.
 class OscInput : private juce::Thread,
                  private juce::AsyncUpdater
 {
@@ -33,7 +33,8 @@ public:
     void disconnect();
 
     // The whole path of one datagram as the reading thread takes it; true when
-    // its message was queued. Public so that a fuzzer can drive it without a socket.
+    // its message was queued (pushing out the oldest when the queue is full).
+    // Public so that a fuzzer can drive it without a socket.
     bool acceptDatagram (const void* data, size_t size);
 
     // Delivers the queued messages now (the message thread does it by itself).
@@ -51,10 +52,13 @@ private:
     // Disconnect wakes the reading thread through it.
     WakePipe wakePipe;
 
-    // Single producer (the reading thread), single consumer (the message thread).
-    // The framework's FIFO keeps one slot free.
-    juce::AbstractFifo fifo { queueCapacity + 1 };
-    std::vector<std::optional<juce::OSCMessage>> slots;
+    // The messages waiting for the message thread, oldest first. The reading
+    // thread takes the batch, adds to it and puts it back; the message thread
+    // takes it whole. Whoever holds the pointer owns the batch, so the two
+    // threads never touch the same messages, and a full batch can lose its
+    // oldest message, which a ring shared by both threads could not.
+    using Batch = std::deque<juce::OSCMessage>;
+    std::atomic<Batch*> waiting { nullptr };
     // Reading thread writes, anyone reads.
     std::atomic<int> dropped { 0 };
 

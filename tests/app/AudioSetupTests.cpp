@@ -87,3 +87,59 @@ TEST (AudioSetup, AChosenDeviceIsWrittenAtOnceAndOpensAtTheNextStart)
     auto next = fakeDevices (saved.get());
     EXPECT_EQ (next->getAudioDeviceSetup().outputDeviceName, "Out B");
 }
+
+// No sound card and no JACK server: the page says so, names the kinds of
+// device it looked for and what would give it one, instead of staying blank.
+TEST (AudioSetup, WithoutAnyDeviceThePageSaysWhatWasTriedAndWhatToDo)
+{
+    // Visible, inside visible parents (there is no screen to show it on).
+    const std::function<const juce::Label*(juce::Component&)> shownNote = [&] (juce::Component& root) -> const juce::Label*
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().contains ("No audio device"))
+                return label;
+            if (auto* found = shownNote (*child))
+                return found;
+        }
+        return nullptr;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray inputs, outputs;
+        bool noteShown;
+    };
+    const Case cases[] = {
+        { "nothingFound", {}, {}, true },
+        { "anOutputFound", {}, { "Out A" }, false },
+        { "anInputFound", { "In A" }, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        juce::AudioDeviceManager devices;
+        devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType> (c.inputs, c.outputs));
+        devices.initialise (0, 2, nullptr, true);
+
+        AudioSetup page (devices, temp.child ("audioConfig.orvc"));
+        page.setSize (500, 400);
+        page.setActive (true);
+
+        const auto* note = shownNote (page);
+        EXPECT_EQ (note != nullptr, c.noteShown);
+        if (note == nullptr)
+            continue;
+
+        const auto text = note->getText();
+        EXPECT_TRUE (text.contains ("Fake")) << "names the device types tried: " << text;
+        EXPECT_TRUE (text.contains ("JACK server")) << text;
+        EXPECT_TRUE (text.contains ("sound card")) << text;
+        EXPECT_FALSE (note->getBounds().isEmpty());
+    }
+}

@@ -201,3 +201,45 @@ TEST (IosLookAndFeel, ComboBoxIsATextOverABaseLine)
 
     box.setLookAndFeel (nullptr);
 }
+
+// Alerts (the close prompt, "File Error") show their buttons as buttons: a
+// shape that stands out from the alert around it, not a word on the alert.
+TEST (IosLookAndFeel, AlertButtonsHaveAShapeOfTheirOwn)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "an alert window puts itself on the screen: needs a display";
+
+    IosLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    auto alert = std::unique_ptr<juce::AlertWindow> (lookAndFeel.createAlertWindow ("The workspace has changed. Do you want to save?",
+                                                                                    "If you don't save, your changes will be lost.",
+                                                                                    "Yes", "No", "Cancel",
+                                                                                    juce::MessageBoxIconType::NoIcon, 3, nullptr));
+    const auto image = alert->createComponentSnapshot (alert->getLocalBounds());
+
+    juce::StringArray texts;
+    for (auto* child : alert->getChildren())
+    {
+        auto* button = dynamic_cast<juce::TextButton*> (child);
+        if (button == nullptr)
+            continue;
+        texts.add (button->getButtonText());
+
+        // Clear of the text: a few pixels in from the button's left edge, and
+        // the alert just outside it, left of and above the button.
+        const auto b = button->getBounds();
+        const auto inside = image.getPixelAt (b.getX() + 3, b.getCentreY());
+        for (const auto outside : { image.getPixelAt (b.getX() - 3, b.getCentreY()), image.getPixelAt (b.getCentreX(), b.getY() - 3) })
+            EXPECT_GT (std::abs (inside.getPerceivedBrightness() - outside.getPerceivedBrightness()), 0.08f)
+                << button->getButtonText() << ": button " << inside.toDisplayString (false) << " on " << outside.toDisplayString (false);
+
+        // The text stays readable on the button.
+        const auto text = button->findColour (juce::TextButton::textColourOffId);
+        EXPECT_GT (std::abs (text.getPerceivedBrightness() - inside.getPerceivedBrightness()), 0.4f) << button->getButtonText();
+    }
+    EXPECT_EQ (texts, juce::StringArray ({ "Yes", "No", "Cancel" }));
+
+    alert.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include "displays/Alert.h"
 #include "log/LogComponent.h"
 #include "log/LogWindow.h"
+#include "support/SpawnedProcess.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -23,6 +27,28 @@ struct LogComponentTest : ::testing::Test
     {
         b.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+};
+// A file system of one page, already full: a real "disk full" for writes
+// into `folder`. Mounting needs root; without it the folder stays unmounted.
+struct FullDisk
+{
+    juce::File folder;
+    bool mounted = false;
+
+    explicit FullDisk (const juce::File& f)
+        : folder (f)
+    {
+        const auto path = "'" + folder.getFullPathName().toStdString() + "'";
+        mounted = folder.createDirectory() && runCommand ("mount -t tmpfs -o size=4k,mode=0777 tmpfs " + path + " 2>&1").exitCode == 0;
+        if (mounted)
+            runCommand ("dd if=/dev/zero of=" + path + "/filler bs=4096 count=4 2>&1");
+    }
+
+    ~FullDisk()
+    {
+        if (mounted)
+            runCommand ("umount -l '" + folder.getFullPathName().toStdString() + "' 2>&1");
     }
 };
 } // namespace
@@ -142,4 +168,45 @@ TEST (LogWindow, EscapeAndCloseHideIt)
     window.show();
     window.closeButtonPressed();
     EXPECT_FALSE (window.windowVisible);
+}
+
+TEST_F (LogComponentTest, AFailedExportSaysWhy)
+{
+    TempFolder temp;
+    juce::StringArray alerts;
+    Alert::setPresenter ([&] (const juce::String& title, const juce::String& message)
+                         { alerts.add (title + ": " + message); });
+    const std::shared_ptr<void> restoreAlerts (nullptr, [] (void*)
+                                               { Alert::setPresenter ({}); });
+
+    FullDisk fullDisk (temp.child ("full"));
+
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+        const char* reason;
+        bool available;
+    };
+    const Case cases[] = {
+        { "folderGone", temp.child ("gone").getChildFile ("log.csv"), "does not exist", true },
+        { "diskFull", fullDisk.folder.getChildFile ("log.csv"), "No space left on device", fullDisk.mounted },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (! c.available)
+        {
+            std::cout << "[ SKIPPED  ] " << c.name << ": mounting a small file system needs root\n";
+            continue;
+        }
+        alerts.clear();
+        view.exportTo (c.target);
+        ASSERT_EQ (alerts.size(), 1);
+        EXPECT_TRUE (alerts[0].startsWith ("File Error: ")) << alerts[0];
+        EXPECT_TRUE (alerts[0].contains (c.target.getFullPathName())) << alerts[0];
+        EXPECT_TRUE (alerts[0].contains (c.reason)) << alerts[0];
+        EXPECT_FALSE (c.target.exists());
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/TimeSource.h"
 #include "support/DawLinkPackets.h"
 
@@ -274,4 +276,71 @@ TEST_F (DawLinkReaderTest, SelectionByNameSurvivesANewIdentifier)
     feed (P::identification (100, "Stage Centre"));
     EXPECT_EQ (reader.getInstances().size(), 4u);
     EXPECT_EQ (reader.getSelectedInstanceId(), 99);
+}
+
+// Every identifier the datagram can carry (both bytes of it, all 32 896
+// values), at 20 000 a second: the list stays small, the followed instance
+// stays listed and followed.
+TEST_F (DawLinkReaderTest, AnIdentificationFloodKeepsTheListBoundedAndTheChoice)
+{
+    follow (5, "Chosen");
+    feed (P::timecodeOfCount (5, 100, fps25));
+
+    for (int high = 0; high < 256; ++high)
+        for (int low = 0; low < 256; ++low)
+        {
+            if (high * 128 + low == 5)
+                continue; // the chosen instance itself, which would be renamed
+            DawLinkDatagram::IdentificationBuffer flood;
+            DawLinkDatagram::initialiseIdentification (flood, 0, 0);
+            DawLinkDatagram::writeName (flood, "Flood");
+            // Bytes no plug-in writes (it keeps both below 128), as an attacker sends them.
+            flood[DawLinkDatagram::idHighOffset] = (std::uint8_t) high;
+            flood[DawLinkDatagram::idLowOffset] = (std::uint8_t) low;
+            clock.advance (0.05);
+            reader.handleDatagram (flood.data(), (int) flood.size());
+            ASSERT_LE (reader.getInstances().size(), (size_t) DawLinkReader::maximumInstances) << high << ", " << low;
+        }
+
+    EXPECT_EQ (reader.getSelectedInstanceId(), 5);
+    EXPECT_EQ (reader.getSelectionText(), P::listed ("Chosen"));
+    EXPECT_TRUE (std::any_of (reader.getInstances().begin(), reader.getInstances().end(), [] (const auto& i)
+                              { return i.id == 5; }))
+        << "the followed instance is never pushed out";
+    EXPECT_TRUE (feed (P::timecodeOfCount (5, 101, fps25)).accepted);
+}
+
+// A full list makes room by forgetting the instance silent for longest.
+TEST_F (DawLinkReaderTest, AFullListForgetsTheLongestSilentFirst)
+{
+    const auto ids = [this]
+    {
+        std::vector<int> v;
+        for (const auto& i : reader.getInstances())
+            v.push_back (i.id);
+        return v;
+    };
+
+    for (int id = 1; id <= DawLinkReader::maximumInstances; ++id)
+    {
+        feed (P::identification (id, "Instance"));
+        clock.advance (1);
+    }
+    reader.select (2);
+    feed (P::identification (1, "Instance")); // 1 announces again: 3 is now silent for longest
+
+    const auto before = ids();
+    ASSERT_EQ (before.size(), (size_t) DawLinkReader::maximumInstances);
+
+    feed (P::identification (1000, "New"));
+    auto expected = before;
+    expected.erase (std::find (expected.begin(), expected.end(), 3));
+    expected.push_back (1000);
+    EXPECT_EQ (ids(), expected) << "the order of the others stays";
+
+    // The chosen instance, though now silent for longest, stays.
+    feed (P::identification (1001, "Newer"));
+    const auto after = ids();
+    EXPECT_NE (std::find (after.begin(), after.end(), 2), after.end());
+    EXPECT_EQ (std::find (after.begin(), after.end(), 4), after.end());
 }

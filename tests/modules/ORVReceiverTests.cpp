@@ -22,9 +22,11 @@ struct ORVReceiverTest : ClockedWorkspaceFixture
         return *board().inputCards.getLast()->getDawLinkReader();
     }
 
+    // One datagram in one board tick.
     static void feed (ORVReceiver& reader, const std::vector<std::uint8_t>& datagram)
     {
         reader.handleDawLinkDatagram (datagram.data(), (int) datagram.size());
+        reader.showInstanceChanges();
     }
 
     // Silence, aged as the board does every 16 ms.
@@ -203,6 +205,32 @@ TEST_F (ORVReceiverTest, ClockRateAndLogShowAcceptedLabels)
     EXPECT_EQ (reader.clock.getLabel().getText(), "00:00:10.13");
 }
 
+// Thousands of new identifiers within one tick cost one rebuild of the box,
+// at the tick's end, and leave the choice as it was.
+TEST_F (ORVReceiverTest, AnIdentificationFloodRebuildsTheBoxOncePerTick)
+{
+    auto& reader = addReader();
+    feed (reader, P::identification (5, "Chosen"));
+    choose (reader, 5);
+
+    for (int id = 100; id < 600; ++id)
+    {
+        clock.advance (0.05);
+        const auto datagram = P::identification (id, "Flood");
+        reader.handleDawLinkDatagram (datagram.data(), (int) datagram.size());
+    }
+    EXPECT_EQ (reader.instanceBox.getNumItems(), 1) << "nothing rebuilt within the tick";
+
+    reader.showInstanceChanges();
+    EXPECT_EQ (reader.instanceBox.getNumItems(), DawLinkReader::maximumInstances);
+    EXPECT_EQ (reader.instanceBox.getSelectedId(), 6);
+    EXPECT_EQ (reader.instanceBox.getText(), P::listed ("Chosen"));
+
+    feed (reader, P::timecodeOfCount (5, 250, fps25));
+    EXPECT_EQ (reader.inputState, 2);
+    EXPECT_EQ (lastLogRow()->getStringAttribute ("SourceInfo"), "Chosen");
+}
+
 TEST_F (ORVReceiverTest, RenamingKeepsItsRoutings)
 {
     auto& reader = addReader();
@@ -338,4 +366,147 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
                            { return c->instanceBox.getNumItems() == 1; },
                            2000));
     EXPECT_EQ (c->instanceBox.getItemText (0), P::listed ("Again"));
+}
+
+namespace
+{
+// A workspace whose DAW-link socket lives in a network namespace of the
+// test's own, and a plug-in's socket beside it.
+struct PrivateDawLink
+{
+    NetworkNamespace ns;
+    TempFolder temp;
+    std::unique_ptr<TopComponent> top;
+    std::unique_ptr<juce::DatagramSocket> plugIn;
+
+    bool open()
+    {
+        if (! ns.isAvailable())
+            return false;
+        auto folders = temp.appFolders();
+        folders.createMissing();
+        NetworkNamespace::Scope inside (ns);
+        if (! inside.entered())
+            return false;
+        top = std::make_unique<TopComponent> (folders);
+        top->setSize (1500, 800);
+        plugIn = std::make_unique<juce::DatagramSocket> (false);
+        return true;
+    }
+
+    void send (const std::vector<std::uint8_t>& d)
+    {
+        ASSERT_EQ (plugIn->write ("127.0.0.1", 5300, d.data(), (int) d.size()), (int) d.size());
+    }
+
+    BaseComponent& board() { return top->getBoard(); }
+};
+} // namespace
+
+// The plug-in plays on while no reader exists (the document was replaced by
+// one without a reader, or a reader was deleted and added again): a new
+// reader never acts on what queued before it, however often readers came and went.
+TEST (ORVReceiverBoard, AReaderSeesOnlyWhatArrivedWhileItExisted)
+{
+    PrivateDawLink link;
+    if (! link.open())
+        GTEST_SKIP() << link.ns.whyUnavailable();
+    auto& board = link.board();
+
+    struct Case
+    {
+        const char* name;
+        bool pollingStoppedMeanwhile;
+    };
+    const Case cases[] = {
+        { "readerDeletedLongAgo", true },
+        { "documentReplacedAtOnce", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* first = board.addDawLinkReader ("First")->getDawLinkReader();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        link.send (P::identification (1, "Earlier"));
+        ASSERT_TRUE (runUntil ([&]
+                               { return first->getReader().getInstances().size() == 1; },
+                               2000));
+
+        board.deleteAllModules();
+        if (c.pollingStoppedMeanwhile)
+        {
+            ASSERT_TRUE (runUntil ([&]
+                                   { return ! board.isTimerRunning(); },
+                                   2000));
+        }
+
+        // The DAW sent its position 12 s before the new reader appears.
+        link.send (P::identification (7, "ORV DAW Reader"));
+        link.send (P::timecodeOfCount (7, 12 * 25, fps25));
+
+        auto* reader = board.addDawLinkReader ("DAW")->getDawLinkReader();
+        reader->selectInstanceByName (P::listed ("ORV DAW Reader"));
+        link.send (P::identification (8, "Fresh"));
+        ASSERT_TRUE (runUntil ([&]
+                               { return ! reader->getReader().getInstances().empty(); },
+                               2000));
+
+        const auto& instances = reader->getReader().getInstances();
+        ASSERT_EQ (instances.size(), 1u);
+        EXPECT_EQ (instances[0].id, 8);
+        EXPECT_EQ (reader->inputState, 1) << "no position from before the reader existed";
+        EXPECT_EQ (reader->getFrameCount(), 0);
+
+        // What comes now is followed.
+        link.send (P::identification (7, "ORV DAW Reader"));
+        link.send (P::timecodeOfCount (7, 13 * 25, fps25));
+        ASSERT_TRUE (runUntil ([&]
+                               { return reader->inputState == 2; },
+                               2000));
+        EXPECT_EQ (reader->inputTimeMs, 13'000);
+        board.deleteAllModules();
+    }
+}
+
+// A flood is read a bounded number of datagrams per tick, so the message
+// thread keeps time for keys and OSC between ticks.
+TEST (ORVReceiverBoard, EachTickReadsABoundedNumberOfDatagrams)
+{
+    PrivateDawLink link;
+    if (! link.open())
+        GTEST_SKIP() << link.ns.whyUnavailable();
+    auto& board = link.board();
+
+    auto* reader = board.addDawLinkReader ("DAW")->getDawLinkReader();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    link.send (P::identification (2, "Live"));
+    ASSERT_TRUE (runUntil ([&]
+                           { return reader->instanceBox.getNumItems() == 1; },
+                           2000));
+    reader->instanceBox.setSelectedId (3, juce::sendNotificationSync);
+
+    // The test ticks the board itself from here on.
+    board.stopTimer();
+    const auto rows = [&]
+    { return link.top->getEventLog().getFullTable().getNumChildElements(); };
+    const auto before = rows();
+
+    constexpr int sent = 200;
+    for (int n = 1; n <= sent; ++n)
+        link.send (P::timecodeOfCount (2, 1000 + n, fps25));
+
+    board.timerCallback();
+    const auto firstTick = rows() - before;
+    EXPECT_GT (firstTick, 0);
+    EXPECT_LE (firstTick, BaseComponent::maximumDawLinkReadsPerTick);
+
+    int ticks = 1;
+    for (int last = -1; rows() != last && ticks < 100; ++ticks)
+    {
+        last = rows();
+        board.timerCallback();
+    }
+    EXPECT_GT (rows() - before, BaseComponent::maximumDawLinkReadsPerTick) << "the rest came with the following ticks";
+    EXPECT_GT (ticks, 2);
 }

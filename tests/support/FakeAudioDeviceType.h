@@ -21,7 +21,8 @@ public:
 
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
     {
-        return getDeviceNames (asInput).indexOf (device->getName());
+        // The framework's selector asks with no device open, as real types allow.
+        return device != nullptr ? getDeviceNames (asInput).indexOf (device->getName()) : -1;
     }
 
     bool hasSeparateInputsAndOutputs() const override { return true; }

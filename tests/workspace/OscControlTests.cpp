@@ -6,6 +6,7 @@
 #include "support/OscBytes.h"
 #include "support/SpawnedProcess.h"
 #include "support/WorkspaceFixture.h"
+#include "workspace/OscInput.h"
 #include "workspace/TopComponent.h"
 
 namespace
@@ -225,22 +226,34 @@ TEST_F (OscControlTest, MalformedDatagramsAreIgnoredAndTheBoardObeysAfterwards)
                          { return generator->inputState == 2; }));
 }
 
-TEST_F (OscControlTest, AFloodDropsMessagesInsteadOfQueueingThemAll)
+TEST (OscInputQueue, AFloodKeepsTheNewestMessagesInOrderAndDropsTheOldest)
 {
-    auto& input = top->getBoard().getOscInput();
-    const auto datagram = OscBytes::setTime ("Generator 1", 0, 0, 1, 0);
+    std::vector<int> delivered;
+    OscInput input ("/MirevoApp", [&] (const juce::OSCMessage& m)
+                    { delivered.push_back (m[4].getInt32()); });
+    constexpr int sent = 1000;
 
-    // Nothing is dispatched meanwhile, as when the message thread is busy.
+    // Nothing is delivered meanwhile, as when the message thread is busy.
     int queued = 0;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < sent; ++i)
+    {
+        const auto datagram = OscBytes::setTime ("Generator 1", 0, 0, 0, i);
         queued += input.acceptDatagram (datagram.bytes.data(), datagram.bytes.size()) ? 1 : 0;
-
-    EXPECT_EQ (queued, OscInput::queueCapacity);
-    EXPECT_EQ (input.getDroppedCount(), 1000 - OscInput::queueCapacity);
+    }
+    EXPECT_EQ (queued, sent) << "every message is queued; the oldest make room";
+    EXPECT_EQ (input.getDroppedCount(), sent - OscInput::queueCapacity);
 
     input.deliverQueued();
-    EXPECT_EQ (generator->inputTimeMs, 1000);
+    std::vector<int> newest;
+    for (int i = sent - OscInput::queueCapacity; i < sent; ++i)
+        newest.push_back (i);
+    EXPECT_EQ (delivered, newest) << "the last command is the one the operator means";
 
     // Room again once the message thread has caught up.
-    EXPECT_TRUE (input.acceptDatagram (datagram.bytes.data(), datagram.bytes.size()));
+    delivered.clear();
+    const auto next = OscBytes::setTime ("Generator 1", 0, 0, 0, sent);
+    EXPECT_TRUE (input.acceptDatagram (next.bytes.data(), next.bytes.size()));
+    input.deliverQueued();
+    EXPECT_EQ (delivered, std::vector<int> { sent });
+    EXPECT_EQ (input.getDroppedCount(), sent - OscInput::queueCapacity);
 }
