@@ -14,6 +14,8 @@ public:
 
     void closeButtonPressed() override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    // The window's own key handling stays as the framework has it.
+    using juce::DocumentWindow::keyPressed;
     void visibilityChanged() override;
 
     // Puts the window on the desktop the first time, then shows it in front.
