@@ -115,6 +115,20 @@ XmlShape checkShape (const char* d, size_t size, int depthLimit,
         }
     };
 
+    // A character or entity reference at '&': steps past its ';'.
+    const auto skipReference = [&]
+    {
+        const auto start = ++i;
+        if (i < size && d[i] == '#')
+            ++i;
+        while (i < size && std::isalnum ((unsigned char) d[i]))
+            ++i;
+        if (i >= size || d[i] != ';' || i == start)
+            return false;
+        ++i;
+        return true;
+    };
+
     std::vector<std::pair<size_t, size_t>> open; // name start and length of each open element
 
     // XML allows no control characters but tab and line ends; the framework's
@@ -229,7 +243,14 @@ XmlShape checkShape (const char* d, size_t size, int depthLimit,
                     return XmlShape::malformed;
                 const auto quote = d[i++];
                 while (i < size && d[i] != quote && d[i] != '<' && d[i] != 0)
-                    ++i;
+                {
+                    // The framework's parser reads a reference up to the next ';',
+                    // past the closing quote if need be: it must end as XML says.
+                    if (d[i] != '&')
+                        ++i;
+                    else if (! skipReference())
+                        return XmlShape::malformed;
+                }
                 if (i >= size || d[i] != quote)
                     return XmlShape::malformed;
                 ++i;
@@ -246,14 +267,8 @@ XmlShape checkShape (const char* d, size_t size, int depthLimit,
         }
         else if (d[i] == '&')
         {
-            const auto start = ++i;
-            if (i < size && d[i] == '#')
-                ++i;
-            while (i < size && std::isalnum ((unsigned char) d[i]))
-                ++i;
-            if (i >= size || d[i] != ';' || i == start)
+            if (! skipReference())
                 return XmlShape::malformed;
-            ++i;
         }
         else if (d[i] == 0 || open.empty())
         {

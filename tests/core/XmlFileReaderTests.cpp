@@ -123,6 +123,9 @@ TEST (XmlFileReader, OnlyWellFormedTextReachesTheParser)
         { "unquotedAttribute", "<a b=c/>", S::malformed },
         { "lessThanInAttribute", "<a b=\"<\"/>", S::malformed },
         { "bareAmpersand", "<a>&</a>", S::malformed },
+        { "referenceInAttribute", "<a b=\"x &amp; &#60; y\"/>", S::wellFormed },
+        // The framework's parser reads such a reference up to the next ';', past the quote.
+        { "bareAmpersandInAttribute", "<a b=\"07&UU=\"/><!-- ; -->", S::malformed },
         { "unterminatedComment", "<a><!-- </a>", S::malformed },
         { "unterminatedPi", "<?xml <a/>", S::malformed },
         { "doctype", "<!DOCTYPE a><a/>", S::malformed },
@@ -170,4 +173,15 @@ TEST (XmlFileReader, CommentsAndProcessingInstructionsInsideAreRead)
     const std::string hung = "<n><n>?2?>\r<?xm?>\n\t8rs\n2</n>2</n>";
     const auto fuzzed = XmlFileReader::parse (hung.data(), hung.size());
     EXPECT_EQ ((int) fuzzed.outcome, (int) XmlFileRead::Outcome::parsed);
+}
+
+// Found by fuzzing: a bare '&' in an attribute value made the framework's
+// parser read on to the next ';' and loop there.
+TEST (XmlFileReader, ABareAmpersandInAnAttributeIsNoDocumentAndNeverHangs)
+{
+    const auto seed = juce::File (MIREVO_SOURCE_DIR).getChildFile ("fuzz/corpus/SettingsReader/ampersand-in-attribute");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (seed.loadFileAsData (bytes));
+    const auto r = XmlFileReader::parse (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    EXPECT_EQ ((int) r.outcome, (int) XmlFileRead::Outcome::unparsable);
 }
