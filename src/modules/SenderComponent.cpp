@@ -1,6 +1,6 @@
 #include "SenderComponent.h"
 
-#include "core/DeadlineWait.h"
+#include "platform/DeadlineWait.h"
 #include "core/TextParsing.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
