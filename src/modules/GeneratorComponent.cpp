@@ -9,7 +9,7 @@
 #include "workspace/BaseComponent.h"
 #include "workspace/Routing.h"
 #include "workspace/RoutingsComponent.h"
-#include "workspace/TopComponent.h"
+#include "workspace/BoardHost.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "displays/Icons.h"
 #include "workspace/BaseComponent.h"
 #include "workspace/RoutingsComponent.h"
-#include "workspace/TopComponent.h"
+#include "workspace/BoardHost.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "workspace/LeftComponent.h"
 #include "workspace/Routing.h"
 #include "workspace/RoutingsComponent.h"
-#include "workspace/TopComponent.h"
+#include "workspace/BoardHost.h"
 
 namespace
 {

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <sys/socket.h>
 
-#include "platform/SocketOptions.h"
 #include "displays/Alert.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/ORVReceiver.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
+#include "platform/SocketOptions.h"
+#include "workspace/BoardHost.h"
 #include "workspace/ModuleNaming.h"
 #include "workspace/Routing.h"
 #include "workspace/RoutingsComponent.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ constexpr juce::int64 lastOscTimeMs = 24 * 3600 * 1000 - 1;
 constexpr int maximumBacklogReads = 4096;
 } // namespace
 
-BaseComponent::BaseComponent (TopComponent* ownerToUse, juce::AudioDeviceManager* devices)
+BaseComponent::BaseComponent (BoardHost* ownerToUse, juce::AudioDeviceManager* devices)
     : owner (ownerToUse)
     , audioDeviceManager (devices)
     , oscInput (oscAddressPattern, [this] (const juce::OSCMessage& m)

@@ -10,7 +10,7 @@
 #include "workspace/OscInput.h"
 #include "workspace/WorkspaceDocument.h"
 
-class TopComponent;
+class BoardHost;
 class SenderComponent;
 class ReceiverComponent;
 class Routing;
@@ -24,7 +24,7 @@ class BaseComponent : public juce::Component,
                       public juce::Timer
 {
 public:
-    BaseComponent (TopComponent* owner, juce::AudioDeviceManager* devices);
+    BaseComponent (BoardHost* owner, juce::AudioDeviceManager* devices);
     ~BaseComponent() override;
 
     void mouseDrag (const juce::MouseEvent&) override;
@@ -72,7 +72,7 @@ public:
     const juce::String& getOscError() const noexcept { return oscError; }
     OscInput& getOscInput() noexcept { return oscInput; }
 
-    TopComponent* owner = nullptr;
+    BoardHost* owner = nullptr;
     juce::OwnedArray<LeftComponent> inputCards;
     juce::OwnedArray<SenderComponent> outputs;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;

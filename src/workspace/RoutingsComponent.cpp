@@ -3,7 +3,7 @@
 #include "modules/SenderComponent.h"
 #include "workspace/LeftComponent.h"
 
-RoutingsComponent::RoutingsComponent (TopComponent* ownerToUse)
+RoutingsComponent::RoutingsComponent (BoardHost* ownerToUse)
     : owner (ownerToUse)
 {
 }

@@ -5,13 +5,13 @@
 #include "modules/NamedModule.h"
 #include "workspace/Routing.h"
 
-class TopComponent;
+class BoardHost;
 
 // Owns every routing of the workspace, in creation order, and shows their rows.
 class RoutingsComponent : public juce::Component
 {
 public:
-    explicit RoutingsComponent (TopComponent* owner);
+    explicit RoutingsComponent (BoardHost* owner);
     ~RoutingsComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -31,7 +31,7 @@ public:
     // Release: a sender that followed at this priority or lower chooses again.
     void releaseInput (const InputModule& input);
 
-    TopComponent* owner = nullptr;
+    BoardHost* owner = nullptr;
     juce::OwnedArray<Routing> routings;
 
 private:

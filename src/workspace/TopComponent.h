@@ -5,25 +5,25 @@
 
 #include "app/AppFolders.h"
 #include "app/PreferencesWindow.h"
-#include "platform/AudioDevices.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/VerticalBlankTimer.h"
 #include "log/EventLog.h"
 #include "log/LogComponent.h"
 #include "log/LogHost.h"
 #include "log/LogWindow.h"
+#include "platform/AudioDevices.h"
 #include "workspace/AudioDeviceWatch.h"
 #include "workspace/BaseComponent.h"
+#include "workspace/BoardHost.h"
 #include "workspace/DocumentUi.h"
 #include "workspace/RoutingsComponent.h"
 #include "workspace/WorkspaceDocument.h"
 
 // The content of the main window and the owner of everything in a workspace.
-class TopComponent : public juce::Component,
+class TopComponent : public BoardHost,
                      public juce::Button::Listener,
                      public juce::ApplicationCommandTarget,
-                     public juce::MenuBarModel,
-                     public LogHost
+                     public juce::MenuBarModel
 {
 public:
     enum CommandIDs
@@ -96,7 +96,7 @@ public:
     // boot settings of the last loaded document.
     void refreshBootComponentChoices();
     // The board laid itself out: refills the name lists when the modules changed.
-    void refreshModuleNameLists();
+    void refreshModuleNameLists() override;
     void togglePreferencesWindow();
     // Opens the full-screen views the document names for start-up.
     void openBootFullScreens();
@@ -121,13 +121,13 @@ public:
     const juce::String& getTitle() const noexcept { return title; }
     const juce::String& getLastFile() const noexcept { return lastFile; }
     const juce::String& getWorkspaceHash() const noexcept { return workspaceHash; }
-    int getFullScreenColorMode() const noexcept { return fullScreenColorMode; }
+    int getFullScreenColorMode() const noexcept override { return fullScreenColorMode; }
     bool hasModules() const noexcept { return board.hasModules(); }
     BaseComponent& getBoard() noexcept { return board; }
-    RoutingsComponent& getRoutingsComponent() noexcept { return routingsComponent; }
+    RoutingsComponent& getRoutingsComponent() noexcept override { return routingsComponent; }
 
     // Sizes the routing list to its rows (at least the visible height) after rows change.
-    void layoutRoutingList();
+    void layoutRoutingList() override;
     const AppFolders& getFolders() const noexcept { return folders; }
     juce::AudioDeviceManager& getAudioDeviceManager() noexcept override { return audioDeviceManager; }
     AudioDeviceWatch& getAudioDeviceWatch() noexcept { return audioDeviceWatch; }
