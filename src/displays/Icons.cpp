@@ -1,5 +1,7 @@
 #include "Icons.h"
 
+#include <array>
+
 namespace Icons
 {
 namespace
@@ -82,9 +84,8 @@ bool inCircle (Kind kind)
 {
     return kind == Kind::plus || kind == Kind::cross || kind == Kind::clock;
 }
-} // namespace
 
-juce::Image image (Kind kind)
+juce::Image draw (Kind kind)
 {
     juce::Image im (juce::Image::ARGB, size, size, true);
     juce::Graphics g (im);
@@ -94,6 +95,31 @@ juce::Image image (Kind kind)
         g.drawEllipse (2.0f, 2.0f, size - 4.0f, size - 4.0f, 3.0f);
 
     g.fillPath (pathOf (kind));
+    return im;
+}
+
+// A 64-pixel picture is 16 KB; drawn per button, a workspace of 64
+// generators held some 24 MB of copies of the same six pictures. Released
+// with the framework, before its leak checks run.
+struct DrawnIcons : juce::DeletedAtShutdown
+{
+    std::array<juce::Image, (size_t) Kind::sidebar + 1> images;
+
+    ~DrawnIcons() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (DrawnIcons)
+};
+
+JUCE_IMPLEMENT_SINGLETON (DrawnIcons)
+} // namespace
+
+juce::Image image (Kind kind)
+{
+    auto& im = DrawnIcons::getInstance()->images[(size_t) kind];
+
+    if (! im.isValid())
+        im = draw (kind);
+
     return im;
 }
 

@@ -21,6 +21,8 @@ enum class Kind
     sidebar
 };
 
+// Message thread. Every card shows the same few pictures: one image per kind
+// is drawn once and shared (images share their pixels), never changed after.
 juce::Image image (Kind kind);
 
 // The icon as a drawable tinted in one colour, for drawable buttons.
