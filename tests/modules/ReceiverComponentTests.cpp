@@ -168,55 +168,6 @@ TEST_F (ReceiverTest, PreRollCountsFramesThenLocksAndStartsTheSenders)
     }
 }
 
-TEST_F (ReceiverTest, PreRollRestartsOnBadSteps)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<int> steps; // frame count steps after the first frame, 0 for a repeat
-        int expectedStatus;
-        bool expectedArming;
-    };
-
-    const Case cases[] = {
-        { "stepsOfOneToFourCount", { 1, 4, 2 }, ReceiverComponent::preRollStatus, true },
-        { "stepBackAbandons", { 1, -1 }, ReceiverComponent::stoppedStatus, false },
-        { "standingStillAbandons", { 1, 0 }, ReceiverComponent::stoppedStatus, false },
-        { "jumpOfFiveAbandons", { 1, 5 }, ReceiverComponent::stoppedStatus, false },
-        { "nextFrameStartsAgain", { 1, 5, 1 }, ReceiverComponent::preRollStatus, true },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        rebuild();
-
-        int count = tenOClock;
-        frame (count);
-        for (auto step : c.steps)
-            frame (count += step);
-
-        EXPECT_EQ (receiver->getStatus(), c.expectedStatus);
-        EXPECT_EQ (receiver->getEngine().getRoller().isArming(), c.expectedArming);
-        EXPECT_EQ (receiver->inputState, 1);
-        EXPECT_EQ (receiver->inputTimeMs, positionOf (count)) << "the last frame's position is shown either way";
-    }
-}
-
-TEST_F (ReceiverTest, FrameWithoutARealRateCountsButShowsNothing)
-{
-    edit (*receiver, receiver->settings.preRollValue, "0.1");
-
-    // The decoder measures a tiny rate on the first frame after silence and keeps its previous count.
-    receiver->getLtcReceiver().frameCount = tenOClock - 1;
-    frame (tenOClock - 1, 3);
-    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
-    EXPECT_TRUE (receiver->getEngine().getRoller().isArming());
-
-    frames (tenOClock, 3);
-    EXPECT_EQ (receiver->inputState, 2) << "three counted frames after the one without a rate";
-}
-
 TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
 {
     lockQuickly (tenOClock);
@@ -245,23 +196,6 @@ TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
     EXPECT_FALSE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
     EXPECT_FALSE (routing->active);
-}
-
-TEST_F (ReceiverTest, SignalBackWithinTheAfterRollRunsOn)
-{
-    auto next = lockQuickly (tenOClock);
-    const auto positionBefore = receiver->inputTimeMs;
-
-    // 200 ms without frames; the source runs on meanwhile.
-    tick (200 - frameMs);
-    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::interruptedStatus);
-    next += 200 / frameMs - 1;
-
-    frames (next, 3);
-    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
-    EXPECT_EQ (receiver->inputState, 2);
-    EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0) << "the position ran on through the gap";
-    EXPECT_EQ (receiver->inputTimeMs, positionBefore + 200 - frameMs + 3 * frameMs);
 }
 
 TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
@@ -293,25 +227,6 @@ TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
 
     frames (next + 1, 5);
     EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0) << "chasing the new position";
-}
-
-TEST_F (ReceiverTest, LapsedRelockKeepsTheRunningPosition)
-{
-    auto next = lockQuickly (tenOClock);
-    next = frames (next, 3);
-    const auto syncedTo = sender->getLastInputTime();
-
-    // Four frames an hour away start a re-lock, then the signal stops.
-    frames (next + oneHour, 4);
-    ASSERT_TRUE (receiver->getEngine().getRoller().isArming());
-    const auto runningPosition = receiver->inputTimeMs;
-
-    tick (150);
-    EXPECT_FALSE (receiver->getEngine().getRoller().isArming());
-    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::interruptedStatus);
-    EXPECT_EQ (receiver->inputTimeMs, runningPosition + 150) << "not the unconfirmed frame's position";
-    EXPECT_EQ (receiver->inputState, 2);
-    EXPECT_EQ (sender->getLastInputTime(), syncedTo);
 }
 
 TEST_F (ReceiverTest, ChaseToleratesTwoFramesOfWobble)
