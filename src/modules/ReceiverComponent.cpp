@@ -132,11 +132,9 @@ void ReceiverComponent::initialize()
     if (audioDevices != nullptr)
         audioDevices->addChangeListener (this);
 
-    // Hidden children, so that the decoders find this module and the
-    // workspace's log on their parent chain.
-    addChildComponent (artNet);
-    addChildComponent (mtc);
-    addChildComponent (ltc);
+    artNet.setOwner (this);
+    mtc.setOwner (this);
+    ltc.setOwner (this);
     connectInput (engine.getInputMode());
 
     if (auto* toggle = toggleOf (engine.getInputMode()))

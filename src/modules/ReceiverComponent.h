@@ -33,6 +33,7 @@ class ReceiverComponent : public juce::Component,
                           public juce::Label::Listener,
                           public juce::ChangeListener,
                           public ReceiverModule,
+                          public CodecOwner,
                           private ReceiverOutputs
 {
 public:
@@ -50,6 +51,7 @@ public:
     void initialize();
 
     juce::String getModuleName() const override { return engine.getName(); }
+    LogHost* getLogHost() override { return engine.getLogSink(); }
     int currentTimeMs() const override { return engine.getPositionMs(); }
 
     const ReceiverEngine& getEngine() const noexcept { return engine; }

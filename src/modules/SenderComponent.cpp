@@ -5,6 +5,7 @@
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
+#include "log/LogHost.h"
 #include "modules/TriggerQueue.h"
 #include "workspace/BaseComponent.h"
 #include "workspace/LeftComponent.h"
@@ -164,9 +165,9 @@ void SenderComponent::initialize()
         field->addListener (this);
 
     // The codecs are invisible children so that they find this module and the workspace.
-    addChildComponent (ltcSender);
-    addChildComponent (mtcSender);
-    addChildComponent (artNetSender);
+    ltcSender.setOwner (this);
+    mtcSender.setOwner (this);
+    artNetSender.setOwner (this);
     artNetSender.setDestination (artNetDestination);
 
     fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
@@ -188,6 +189,11 @@ void SenderComponent::initialize()
     setClockColours (0);
     setSize (400, 275);
     stoppedRefresh.startTimer (stoppedDisplayPeriodMs);
+}
+
+LogHost* SenderComponent::getLogHost()
+{
+    return findParentComponentOfClass<LogHost>();
 }
 
 SenderComponent::~SenderComponent()

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "codecs/artnet/ArtTimecodeSender.h"
+#include "codecs/CodecOwner.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
 #include "displays/DisplayRefresh.h"
@@ -29,7 +30,8 @@ class SenderComponent : public juce::Component,
                         public juce::Label::Listener,
                         public juce::ChangeListener,
                         public juce::Thread,
-                        public SenderModule
+                        public SenderModule,
+                        public CodecOwner
 {
 public:
     static constexpr int noInput = 10;
@@ -56,6 +58,7 @@ public:
     ~SenderComponent() override;
 
     juce::String getModuleName() const override { return name; }
+    LogHost* getLogHost() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
