@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <optional>
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
+#include "codecs/artnet/ArtTimecodeReceiver.h"
+#include "codecs/CodecOwner.h"
+#include "codecs/ltc/LtcReceiver.h"
+#include "codecs/mtc/MtcReceiver.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "engines/ReceiverOutputs.h"
@@ -13,12 +18,14 @@
 
 class LogHost;
 
-// The receiver's timecode, with no widgets: which input it listens to, the
-// lock (pre-roll, chase, after-roll) and the position it runs on between
-// frames on its clock. Its owner ticks it about every millisecond with what
-// the input published; it tells its outputs when it starts, jumps and stops
-// and reports what its owner shows. Message thread only.
-class ReceiverEngine
+// The receiver's timecode, with no widgets: the decoders of its three inputs
+// and which one it listens to, the lock (pre-roll, chase, after-roll) and the
+// position it runs on between frames on its clock. Its owner ticks it about
+// every millisecond; it reads what the chosen decoder published, tells its
+// outputs when it starts, jumps and stops and reports what its owner shows.
+// The decoders name their log records after it and hand them to its log sink.
+// Message thread only.
+class ReceiverEngine : public CodecOwner
 {
 public:
     static constexpr int audioMode = 0;
@@ -45,7 +52,11 @@ public:
         std::optional<FrameRate> rateToShow;
     };
 
-    ReceiverEngine (TimeSource::Clock& clock, ReceiverOutputs& outputs, const juce::String& name, LogHost* log = nullptr);
+    // The LTC decoder listens on `devices` while it is the input; without
+    // devices it only decodes what is handed to it.
+    ReceiverEngine (TimeSource::Clock& clock, ReceiverOutputs& outputs, const juce::String& name,
+                    LogHost* log = nullptr, juce::AudioDeviceManager* devices = nullptr);
+    ~ReceiverEngine() override;
 
     const juce::String& getName() const noexcept { return name; }
     void setName (const juce::String& newName) { name = newName; }
@@ -54,6 +65,16 @@ public:
     LogHost* getLogSink() const noexcept { return log; }
     void setLogSink (LogHost* sink) noexcept { log = sink; }
 
+    // CodecOwner: what the decoders name and hand their records to.
+    LogHost* getLogHost() override { return log; }
+    juce::String getModuleName() const override { return name; }
+
+    // The decoders: their owner chooses the audio channel, the MIDI device
+    // and the network interface on them.
+    LtcReceiver& getLtcReceiver() noexcept { return ltc; }
+    MtcReceiver& getMtcReceiver() noexcept { return mtc; }
+    ArtTimecodeReceiver& getArtNetReceiver() noexcept { return artNet; }
+
     // A roll outside 0.1-10 s is refused and the previous one kept: a roll of
     // 0 would lock on the second frame and stop between any two frames.
     bool setPreRoll (int tenths) noexcept;
@@ -61,9 +82,15 @@ public:
     int getPreRoll() const noexcept { return roller.preRoll; }
     int getAfterRoll() const noexcept { return roller.afterRoll; }
 
-    // A mode outside 0-2 leaves no input.
-    void setInputMode (int mode) noexcept;
+    // Connects the decoder of `mode` and disconnects the others (the LTC
+    // decoder from the audio device, the Art-Net socket); a mode outside 0-2
+    // leaves no input. The MIDI input is attached by the owner, which knows
+    // the chosen device.
+    void setInputMode (int mode);
     int getInputMode() const noexcept { return inputMode; }
+
+    // One tick: reads the chosen decoder, then goes on as below.
+    Outcome tick();
 
     // One tick with what the input published since the last.
     Outcome tick (const InputReading& reading);
@@ -85,6 +112,12 @@ public:
     const Roller& getRoller() const noexcept { return roller; }
 
 private:
+    InputReading readInput();
+    template <typename Decoder>
+    void readDecoder (Decoder& decoder, InputReading& reading);
+    void passLogRecords (LtcReceiver& decoder);
+    void passLogRecords (MtcReceiver& decoder);
+
     void apply (const Roller::Outcome& outcome);
     void takeLockedPosition();
     void stopRunning (Outcome& outcome);
@@ -95,6 +128,11 @@ private:
     ReceiverOutputs& outputs;
     juce::String name;
     LogHost* log = nullptr;
+    juce::AudioDeviceManager* audioDevices = nullptr;
+
+    ArtTimecodeReceiver artNet;
+    MtcReceiver mtc;
+    LtcReceiver ltc;
 
     Roller roller;
     int inputMode = noMode;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "codecs/CodecLog.h"
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
@@ -97,7 +96,7 @@ LogHost* logHostOf (BaseComponent* board) noexcept
 ReceiverComponent::ReceiverComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse,
                                       int savedInputMode, int savedPreRoll, int savedAfterRoll)
     : board (boardToUse)
-    , engine (TimeSource::systemClock(), *this, nameToUse, logHostOf (boardToUse))
+    , engine (TimeSource::systemClock(), *this, nameToUse, logHostOf (boardToUse), devices)
     , audioDevices (devices)
 {
     engine.setInputMode (savedInputMode);
@@ -115,10 +114,7 @@ ReceiverComponent::~ReceiverComponent()
     stopTimer();
 
     if (audioDevices != nullptr)
-    {
-        audioDevices->removeAudioCallback (&ltc);
         audioDevices->removeChangeListener (this);
-    }
 
     for (auto* button : std::initializer_list<juce::Button*> { &ltcButton, &mtcButton, &artNetButton, &settingsButton })
         button->setLookAndFeel (nullptr);
@@ -131,11 +127,6 @@ void ReceiverComponent::initialize()
 
     if (audioDevices != nullptr)
         audioDevices->addChangeListener (this);
-
-    artNet.setOwner (this);
-    mtc.setOwner (this);
-    ltc.setOwner (this);
-    connectInput (engine.getInputMode());
 
     if (auto* toggle = toggleOf (engine.getInputMode()))
         toggle->setToggleState (true, juce::dontSendNotification);
@@ -207,7 +198,7 @@ void ReceiverComponent::buildControls()
     {
         audioChannelIndex = settings.audioChannelChoice.getSelectedItemIndex();
         if (juce::isPositiveAndBelow (audioChannelIndex, settings.audioChannelChoice.getNumItems()))
-            ltc.inputChannel = audioChannelIndex;
+            getLtcReceiver().inputChannel = audioChannelIndex;
     };
 
     settings.clockModeChoice.onChange = [this]
@@ -224,16 +215,16 @@ void ReceiverComponent::buildControls()
     settings.midiInputChoice.onChange = [this]
     {
         if (engine.getInputMode() == ReceiverEngine::midiMode)
-            mtc.attachInput (settings.midiInputChoice.getSelectedItemIndex());
+            getMtcReceiver().attachInput (settings.midiInputChoice.getSelectedItemIndex());
     };
 
     settings.interfaceChoice.onChange = [this]
     {
         interfaceText = settings.interfaceChoice.getText();
-        artNet.interfaceAddress = interfaceText;
+        getArtNetReceiver().interfaceAddress = interfaceText;
 
         if (engine.getInputMode() == ReceiverEngine::networkMode)
-            artNet.listen (true);
+            getArtNetReceiver().listen (true);
     };
 
     addChildComponent (settings);
@@ -250,9 +241,9 @@ void ReceiverComponent::fillAudioChannels()
     settings.fillAudioChannels (names);
 
     if (juce::isPositiveAndBelow (audioChannelIndex, names.size()))
-        ltc.inputChannel = audioChannelIndex;
+        getLtcReceiver().inputChannel = audioChannelIndex;
 
-    settings.audioChannelChoice.setSelectedId (ltc.inputChannel.load() + 1, juce::dontSendNotification);
+    settings.audioChannelChoice.setSelectedId (getLtcReceiver().inputChannel.load() + 1, juce::dontSendNotification);
 }
 
 void ReceiverComponent::rebuildMidiChoice (const juce::Array<juce::MidiDeviceInfo>& devices)
@@ -347,7 +338,6 @@ void ReceiverComponent::chooseInput (int mode)
 
     const bool wasMidi = engine.getInputMode() == ReceiverEngine::midiMode;
     engine.setInputMode (mode);
-    connectInput (mode);
     settings.showInputRow (mode);
 
     // The MIDI input is held only while it is the input, so that its thread
@@ -356,35 +346,20 @@ void ReceiverComponent::chooseInput (int mode)
     const auto chosenMidiInput = settings.midiInputChoice.getSelectedItemIndex();
 
     if (wasMidi && mode != ReceiverEngine::midiMode)
-        mtc.detachInput();
+        getMtcReceiver().detachInput();
     else if (! wasMidi && mode == ReceiverEngine::midiMode && chosenMidiInput >= 0)
-        mtc.attachInput (chosenMidiInput);
+        getMtcReceiver().attachInput (chosenMidiInput);
 }
 
 void ReceiverComponent::switchInputOff()
 {
     if (engine.getInputMode() == ReceiverEngine::midiMode)
-        mtc.detachInput();
+        getMtcReceiver().detachInput();
 
     engine.setInputMode (ReceiverEngine::noMode);
-    connectInput (ReceiverEngine::noMode);
     settings.showInputRow (ReceiverEngine::noMode);
 
     show (engine.stopWithoutLock());
-}
-
-void ReceiverComponent::connectInput (int mode)
-{
-    // Listening again replaces the socket, so that a changed interface takes effect.
-    artNet.listen (mode == ReceiverEngine::networkMode);
-
-    if (audioDevices != nullptr)
-    {
-        if (mode == ReceiverEngine::audioMode)
-            audioDevices->addAudioCallback (&ltc);
-        else
-            audioDevices->removeAudioCallback (&ltc);
-    }
 }
 
 void ReceiverComponent::showAudioDeviceLost (bool lost)
@@ -456,7 +431,7 @@ void ReceiverComponent::showRollValues()
 void ReceiverComponent::timerCallback()
 {
     checkMidiInputs();
-    show (engine.tick (readInput()));
+    show (engine.tick());
 }
 
 void ReceiverComponent::checkMidiInputs()
@@ -488,87 +463,6 @@ void ReceiverComponent::checkMidiInputs()
         midiListChangeTime = TimeSource::millisecondCounter();
         midiListStale = true;
     }
-}
-
-//==============================================================================
-InputReading ReceiverComponent::readInput()
-{
-    InputReading reading;
-
-    switch (engine.getInputMode())
-    {
-        case ReceiverEngine::audioMode:
-            readDecoder (ltc, reading);
-            // Read after the frame: a frame decoded in between then makes the
-            // silence shorter, never negative.
-            reading.lastFrameTime = (std::uint32_t) ltc.lastFrameTime.load();
-            break;
-        case ReceiverEngine::midiMode:
-            readDecoder (mtc, reading);
-            reading.lastFrameTime = (std::uint32_t) mtc.lastFrameTime.load();
-            break;
-        case ReceiverEngine::networkMode:
-            // The rate is published before the read: a packet that changes
-            // it shows the new rate from the next tick on, while its own
-            // count and position are already converted with it. The
-            // receiver hands its records to the event log as it reads them.
-            reading.rate = FrameRate { (int) artNet.rate, artNet.dropFrame };
-            if (artNet.poll())
-            {
-                reading.arrived = true;
-                reading.frameCount = artNet.frameCount;
-                reading.positionMs = artNet.positionMs;
-            }
-            reading.lastFrameTime = (std::uint32_t) artNet.lastFrameTime.load();
-            break;
-        default:
-            break;
-    }
-
-    return reading;
-}
-
-template <typename Decoder>
-void ReceiverComponent::readDecoder (Decoder& decoder, InputReading& reading)
-{
-    // Records go to the log on every tick, not only when a frame arrives:
-    // otherwise the last frame of a run would wait for the signal to return.
-    passLogRecords (decoder);
-
-    if (! decoder.newFrame.load())
-        return;
-
-    // Read before clearing the flag: a frame that lands in between is then
-    // skipped (a step of two, which a pre-roll accepts) rather than read
-    // twice (a step of zero, which would restart it).
-    reading.rate = FrameRate { decoder.fps.load(), decoder.dropFrame.load() };
-    reading.frameCount = decoder.frameCount;
-    reading.positionMs = decoder.positionMs;
-    reading.arrived = true;
-    decoder.newFrame.store (false);
-
-    // The frame just read has its record by now: the decoder posts it before
-    // raising the flag. Hand it over on the same tick.
-    passLogRecords (decoder);
-}
-
-void ReceiverComponent::passLogRecords (MtcReceiver& decoder)
-{
-    // The MIDI thread only posts its frames; the records are made here.
-    decoder.flushLog();
-}
-
-void ReceiverComponent::passLogRecords (LtcReceiver& decoder)
-{
-    auto* log = engine.getLogSink();
-    if (log == nullptr)
-        return;
-
-    // The audio thread only posts its frames; the records are made here, in
-    // order, before they are offered. A busy log refuses without waiting; the
-    // rest stay until the next tick.
-    decoder.handlePostedFrames();
-    CodecLog::offerPending (decoder.pendingLogEntries, *log);
 }
 
 //==============================================================================

@@ -6,9 +6,6 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "codecs/artnet/ArtTimecodeReceiver.h"
-#include "codecs/ltc/LtcReceiver.h"
-#include "codecs/mtc/MtcReceiver.h"
 #include "displays/FixedClock.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
@@ -33,7 +30,6 @@ class ReceiverComponent : public juce::Component,
                           public juce::Label::Listener,
                           public juce::ChangeListener,
                           public ReceiverModule,
-                          public CodecOwner,
                           private ReceiverOutputs
 {
 public:
@@ -51,7 +47,6 @@ public:
     void initialize();
 
     juce::String getModuleName() const override { return engine.getName(); }
-    LogHost* getLogHost() override { return engine.getLogSink(); }
     int currentTimeMs() const override { return engine.getPositionMs(); }
 
     const ReceiverEngine& getEngine() const noexcept { return engine; }
@@ -61,9 +56,9 @@ public:
     int getAfterRoll() const noexcept { return engine.getAfterRoll(); }
 
     // The decoders of the three inputs.
-    LtcReceiver& getLtcReceiver() noexcept { return ltc; }
-    MtcReceiver& getMtcReceiver() noexcept { return mtc; }
-    ArtTimecodeReceiver& getArtNetReceiver() noexcept { return artNet; }
+    LtcReceiver& getLtcReceiver() noexcept { return engine.getLtcReceiver(); }
+    MtcReceiver& getMtcReceiver() noexcept { return engine.getMtcReceiver(); }
+    ArtTimecodeReceiver& getArtNetReceiver() noexcept { return engine.getArtNetReceiver(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -102,9 +97,6 @@ private:
     // Declared before the buttons that draw with it, so that it outlives them.
     IosLookAndFeel lookAndFeel;
 
-    ArtTimecodeReceiver artNet;
-    MtcReceiver mtc;
-    LtcReceiver ltc;
     ReceiverEngine engine;
 
 public:
@@ -136,17 +128,6 @@ private:
     void takeOver() override;
     void start() override;
     void release() override;
-
-    // What the decoder of the chosen input published since the last tick.
-    InputReading readInput();
-    template <typename Decoder>
-    void readDecoder (Decoder& decoder, InputReading& reading);
-    void passLogRecords (LtcReceiver& decoder);
-    void passLogRecords (MtcReceiver& decoder);
-    // Connects the decoder of `mode` and disconnects the others (the LTC
-    // decoder from the audio device, the Art-Net socket). The MIDI input is
-    // attached where the chosen device is known.
-    void connectInput (int mode);
 
     void show (const ReceiverEngine::Outcome& outcome);
     void showEngineState();
