@@ -19,11 +19,12 @@ class RoutingsComponent;
 class FullScreenWindow;
 
 // The input module that takes timecode from outside: LTC on an audio input
-// channel, MTC on a MIDI input or Art-Net on the network. The card shows
-// its engine (ReceiverEngine), which decides the lock and the position;
-// its 1 ms timer ticks the engine with what the decoder of the chosen input
-// published, and it hands the engine's starts, jumps and stops to the senders
-// routed from it.
+// channel, MTC on a MIDI input or Art-Net on the network. The card is a
+// view of its engine (ReceiverEngine), which holds the decoders and decides
+// the lock and the position: the card's 1 ms timer ticks it, shows what it
+// reports, forwards the operator's choices to it and hands its starts, jumps
+// and stops to the senders routed from it. The board and the senders read
+// this input's state and time as the engine last reported them.
 class ReceiverComponent : public juce::Component,
                           public juce::Button::Listener,
                           public juce::Timer,
