@@ -149,6 +149,59 @@ TEST_F (ReceiverEngineTest, PreRollCountsFramesThenLocksAndStartsTheOutputs)
     }
 }
 
+// A tick reads the decoder of the chosen input and takes its frame once; the
+// other decoders' frames are left where they are.
+TEST_F (ReceiverEngineTest, TicksReadOnlyTheChosenDecoder)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool ltcRead;
+        bool mtcRead;
+    };
+
+    const Case cases[] = {
+        { "audio", ReceiverEngine::audioMode, true, false },
+        { "midi", ReceiverEngine::midiMode, false, true },
+        { "none", ReceiverEngine::noMode, false, false },
+    };
+
+    // As a decoder's thread publishes a frame: the flag last.
+    const auto publishTo = [this] (auto& decoder, int count)
+    {
+        decoder.fps = 25;
+        decoder.dropFrame = false;
+        decoder.frameCount = count;
+        decoder.positionMs = positionOf (count);
+        decoder.lastFrameTime = clock.millisecondCounter();
+        decoder.newFrame = true;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        rebuild();
+        engine->setInputMode (c.mode);
+        auto& ltc = engine->getLtcReceiver();
+        auto& mtc = engine->getMtcReceiver();
+        publishTo (ltc, tenOClock);
+        publishTo (mtc, tenOClock + oneHour);
+
+        clock.advance (1);
+        engine->tick();
+        EXPECT_EQ (ltc.newFrame.load(), ! c.ltcRead);
+        EXPECT_EQ (mtc.newFrame.load(), ! c.mtcRead);
+        EXPECT_EQ (engine->getStatus(), c.ltcRead || c.mtcRead ? ReceiverStatus::preRoll : ReceiverStatus::stopped);
+        EXPECT_EQ (engine->getPositionMs(), c.ltcRead ? positionOf (tenOClock) : c.mtcRead ? positionOf (tenOClock + oneHour)
+                                                                                           : 0);
+
+        clock.advance (1);
+        engine->tick();
+        EXPECT_EQ (roller().isArming(), c.ltcRead || c.mtcRead) << "a frame read once is not read again";
+    }
+}
+
 TEST_F (ReceiverEngineTest, PreRollRestartsOnBadSteps)
 {
     struct Case
