@@ -56,12 +56,11 @@ void setIcons (juce::DrawableButton& button, Icons::Kind kind)
 GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::String& nameToUse, int startTime, int timeMs, int mode)
     : board (boardToUse)
     , name (nameToUse)
+    , transport (TimeSource::systemClock(), startTime, timeMs)
 {
     juce::Logger::writeToLog ("func_120");
 
-    inputState = stopped;
-    startMs = startTime;
-    inputTimeMs = timeMs;
+    showClockState();
     displayMode = juce::jlimit (0, 2, mode);
 
     setIcons (backButton, Icons::Kind::back);
@@ -198,9 +197,10 @@ void GeneratorComponent::timerCallback()
         startTimer (stoppedPeriodMs);
     }
 
-    if (inputState == running)
+    if (transport.isRunning())
     {
-        advance();
+        transport.advance();
+        showClockState();
         updateDisplay (false);
 
         // Checked first: stopping takes the framework's timer lock, at every blank.
@@ -220,28 +220,22 @@ void GeneratorComponent::timerCallback()
     }
 }
 
-void GeneratorComponent::advance() noexcept
+void GeneratorComponent::showClockState() noexcept
 {
-    if (inputState != running)
-        return;
-
-    const auto now = TimeSource::millisecondCounter();
-    inputTimeMs += (int) (now - lastCounter);
-    lastCounter = now;
+    inputState = transport.isRunning() ? running : stopped;
+    inputTimeMs = transport.getPositionMs();
 }
 
-int GeneratorComponent::currentTimeMs() const
+void GeneratorComponent::setTimeMs (int timeMs) noexcept
 {
-    if (inputState != running)
-        return inputTimeMs;
-
-    return inputTimeMs + (int) (TimeSource::millisecondCounter() - lastCounter);
+    transport.locate (timeMs);
+    showClockState();
 }
 
 int GeneratorComponent::nextRunningTickMs() const noexcept
 {
     // The display refreshes once the time is more than the tolerance away from the time shown.
-    int due = refreshToleranceMs + 1 - std::abs (inputTimeMs - lastShownTime);
+    int due = refreshToleranceMs + 1 - std::abs (transport.getPositionMs() - lastShownTime);
 
     if (captionGreyLevel > captionEndGrey && fadeMarker == markerRunning)
         due = std::min (due, runningFadeEveryMs - (int) (TimeSource::millisecondCounter() - lastFadeStep));
@@ -251,13 +245,14 @@ int GeneratorComponent::nextRunningTickMs() const noexcept
 
 void GeneratorComponent::updateDisplay (bool force)
 {
-    if (! force && std::abs (inputTimeMs - lastShownTime) <= refreshToleranceMs)
+    const auto positionMs = transport.getPositionMs();
+    if (! force && std::abs (positionMs - lastShownTime) <= refreshToleranceMs)
         return;
 
-    lastShownTime = inputTimeMs;
+    lastShownTime = positionMs;
 
     // Past the last millisecond of a day the display shows zeros; the time itself keeps counting.
-    const auto t = inputTimeMs > lastMillisecondOfDay || inputTimeMs < 0 ? 0 : inputTimeMs;
+    const auto t = positionMs > lastMillisecondOfDay || positionMs < 0 ? 0 : positionMs;
     hours = t / 3'600'000;
     minutes = (t / 60'000) % 60;
     seconds = (t / 1000) % 60;
@@ -315,27 +310,26 @@ void GeneratorComponent::enterStopped()
 
 void GeneratorComponent::play()
 {
-    if (inputState == running)
+    if (transport.isRunning())
         return;
 
     playPauseButton.setToggleState (true, juce::dontSendNotification);
     updateDisplay (true);
     pushSweep();
     enterRunning();
-    lastCounter = TimeSource::millisecondCounter();
-    inputState = running;
+    transport.play();
+    showClockState();
     startSweep();
 }
 
 void GeneratorComponent::pause()
 {
-    if (inputState != running)
+    if (! transport.pause())
         return;
 
-    advance();
+    showClockState();
     playPauseButton.setToggleState (false, juce::dontSendNotification);
     setRunningLook (false);
-    inputState = stopped;
     releaseSweep();
     clockButton.setToggleState (false, juce::dontSendNotification);
     enterStopped();
@@ -343,11 +337,15 @@ void GeneratorComponent::pause()
 
 void GeneratorComponent::stop()
 {
-    inputTimeMs = startMs;
+    // The senders are sent to the start time while this input is still
+    // theirs, then released.
+    transport.locate (transport.getStartMs());
+    showClockState();
     setRunningLook (false);
     updateDisplay (true);
     pushSweep();
-    inputState = stopped;
+    transport.stop();
+    showClockState();
     releaseSweep();
     playPauseButton.setToggleState (false, juce::dontSendNotification);
     clockButton.setToggleState (false, juce::dontSendNotification);
@@ -356,9 +354,8 @@ void GeneratorComponent::stop()
 
 void GeneratorComponent::back()
 {
-    // Time run so far counts before the jump, not after it.
-    advance();
-    inputTimeMs = startMs;
+    transport.locate (transport.getStartMs());
+    showClockState();
     clockButton.setToggleState (false, juce::dontSendNotification);
     updateDisplay (true);
     pushSweep();
@@ -370,24 +367,26 @@ void GeneratorComponent::setTimeOfDay (bool on)
 
     if (on)
     {
-        lastCounter = TimeSource::millisecondCounter();
-        const auto now = juce::Time (TimeSource::wallClockMs());
-        inputTimeMs = ((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 + now.getMilliseconds();
+        transport.locate (transport.timeOfDayMs());
+        showClockState();
         updateDisplay (true);
         pushSweep();
         playPauseButton.setToggleState (true, juce::dontSendNotification);
         enterRunning();
-        inputState = running;
+        transport.play();
+        showClockState();
         startSweep();
     }
     else
     {
-        advance();
+        transport.advance();
+        showClockState();
         updateDisplay (true);
         pushSweep();
         playPauseButton.setToggleState (false, juce::dontSendNotification);
         setRunningLook (false);
-        inputState = stopped;
+        transport.pause();
+        showClockState();
         releaseSweep();
         enterStopped();
     }
@@ -474,8 +473,8 @@ void GeneratorComponent::labelTextChanged (juce::Label* label)
 
     if (accepted)
     {
-        startMs = hours * 3'600'000 + minutes * 60'000 + seconds * 1000 + subSecond;
-        inputTimeMs = startMs;
+        transport.setStartMs (hours * 3'600'000 + minutes * 60'000 + seconds * 1000 + subSecond);
+        showClockState();
     }
 }
 

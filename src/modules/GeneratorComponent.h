@@ -3,14 +3,16 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "displays/DisplayRefresh.h"
+#include "engines/GeneratorClock.h"
 #include "modules/NamedModule.h"
 
 class BaseComponent;
 class FullScreenWindow;
 class RoutingsComponent;
 
-// The internal timecode source: keeps a time of its own, runs it forward on
-// the millisecond counter, and feeds the senders it is routed to.
+// The internal timecode source. Its transport and time are a GeneratorClock;
+// the card shows them, forwards clicks, remote commands and edits to it, and
+// tells the senders it is routed to when the clock starts, jumps and stops.
 class GeneratorComponent : public juce::Component,
                            public juce::Button::Listener,
                            public juce::Timer,
@@ -40,19 +42,16 @@ public:
     void stop();
     void back();
     void setTimeOfDay (bool on);
-    bool isPlaying() const noexcept { return inputState == running; }
+    bool isPlaying() const noexcept { return transport.isRunning(); }
 
     // Sets the time from outside (OSC); the caller refreshes the display and pushes.
-    void setTimeMs (int timeMs) noexcept
-    {
-        advance();
-        inputTimeMs = timeMs;
-    }
+    void setTimeMs (int timeMs) noexcept;
 
     // While running, inputTimeMs is brought up to date on every tick; between
     // ticks the time is counted up to now when asked.
-    int currentTimeMs() const override;
-    int getStartMs() const noexcept { return startMs; }
+    int currentTimeMs() const override { return transport.currentTimeMs(); }
+    int getStartMs() const noexcept { return transport.getStartMs(); }
+    const GeneratorClock& getClock() const noexcept { return transport; }
     int getDisplayMode() const noexcept { return displayMode; }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
 
@@ -80,14 +79,14 @@ private:
     RoutingsComponent* routingList() const;
     void enterRunning();
     void enterStopped();
-    void advance() noexcept;
+    // What the board and the senders read of this input.
+    void showClockState() noexcept;
     int nextRunningTickMs() const noexcept;
 
-    int startMs = 0;
+    GeneratorClock transport;
     int displayMode = 0;
     int hours = 0, minutes = 0, seconds = 0, subSecond = 0;
     int lastShownTime = 0;
-    juce::uint32 lastCounter = 0;
     bool runningLook = false;
     int captionGreyLevel = 121;
     int fadeMarker = 1;

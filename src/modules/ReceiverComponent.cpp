@@ -40,10 +40,8 @@ constexpr int tickPeriodMs = 1;
 // The MIDI input list is compared every 251st tick (about four times a second).
 constexpr int ticksBetweenMidiChecks = 250;
 
-// Pre- and post-roll are kept in tenths of a second, from 0.1 s to 10 s.
-constexpr int defaultRoll = 10;
-constexpr int shortestRoll = 1;
-constexpr int longestRoll = 100;
+// Between 0.099 and 0.1 s the tenths truncate to 0, which the engine's own
+// range check would refuse anyway; typed seconds are checked first.
 constexpr double smallestAcceptedSeconds = 0.099;
 constexpr double largestAcceptedSeconds = 10.0;
 
@@ -51,18 +49,6 @@ constexpr double largestAcceptedSeconds = 10.0;
 // for less than that would only cost time on every 1 ms tick.
 constexpr int redrawStepMs = 26;
 constexpr int lastMillisecondOfDay = millisecondsPerDay - 1;
-constexpr int slowestShownRate = 24;
-constexpr int fastestShownRate = 30;
-
-bool isShownRate (int fps) noexcept
-{
-    return fps >= slowestShownRate && fps <= fastestShownRate;
-}
-
-bool isAcceptedRoll (int tenths) noexcept
-{
-    return tenths >= shortestRoll && tenths <= longestRoll;
-}
 
 // The setting in seconds, in its shortest decimal form: 1, 0.5, 2.5.
 juce::String rollText (int tenths)
@@ -100,21 +86,25 @@ bool selectItemText (juce::ComboBox& choice, const juce::String& text)
         }
     return false;
 }
+
+LogHost* logHostOf (BaseComponent* board) noexcept
+{
+    return board != nullptr ? board->owner : nullptr;
+}
 } // namespace
 
 ReceiverComponent::ReceiverComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse,
                                       int savedInputMode, int savedPreRoll, int savedAfterRoll)
     : board (boardToUse)
-    , name (nameToUse)
+    , engine (TimeSource::systemClock(), *this, nameToUse, logHostOf (boardToUse), devices)
     , audioDevices (devices)
 {
-    inputMode = juce::isPositiveAndBelow (savedInputMode, Roller::noMode) ? savedInputMode : Roller::noMode;
+    engine.setInputMode (savedInputMode);
 
-    // A roll of 0 (what a document without the attribute holds) would lock on
-    // the second frame and stop between any two frames: such values are
-    // refused like a typed one.
-    preRoll = isAcceptedRoll (savedPreRoll) ? savedPreRoll : defaultRoll;
-    afterRoll = isAcceptedRoll (savedAfterRoll) ? savedAfterRoll : defaultRoll;
+    // A document without the attributes holds 0, which the engine refuses
+    // like a typed value: it keeps its default.
+    engine.setPreRoll (savedPreRoll);
+    engine.setAfterRoll (savedAfterRoll);
 
     setSize (350, 200);
 }
@@ -124,13 +114,7 @@ ReceiverComponent::~ReceiverComponent()
     stopTimer();
 
     if (audioDevices != nullptr)
-    {
-        if (roller != nullptr)
-            audioDevices->removeAudioCallback (&roller->ltc);
         audioDevices->removeChangeListener (this);
-    }
-
-    roller.reset();
 
     for (auto* button : std::initializer_list<juce::Button*> { &ltcButton, &mtcButton, &artNetButton, &settingsButton })
         button->setLookAndFeel (nullptr);
@@ -144,23 +128,17 @@ void ReceiverComponent::initialize()
     if (audioDevices != nullptr)
         audioDevices->addChangeListener (this);
 
-    roller = std::make_unique<Roller> (*this, audioDevices);
-    addChildComponent (*roller);
-    roller->preRoll = preRoll;
-    roller->afterRoll = afterRoll;
-    roller->setInputMode (inputMode);
-
-    if (auto* toggle = toggleOf (inputMode))
+    if (auto* toggle = toggleOf (engine.getInputMode()))
         toggle->setToggleState (true, juce::dontSendNotification);
-    settings.showInputRow (inputMode);
+    settings.showInputRow (engine.getInputMode());
 
     showRollValues();
 
-    fullScreen = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
-    fullScreen->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
+    fullScreen = std::make_unique<FullScreenWindow> (engine.getName(), fullScreenBackground);
+    fullScreen->getFullScreen().getNameLabel().setText (engine.getName(), juce::dontSendNotification);
     if (board != nullptr && board->owner != nullptr)
         fullScreen->getFullScreen().setColourMode (board->owner->getFullScreenColorMode());
-    setStatus (stoppedStatus);
+    showStatus (engine.getStatus());
 
     fillAudioChannels();
     rebuildMidiChoice (listMidiInputs());
@@ -207,7 +185,7 @@ void ReceiverComponent::buildControls()
     rateLabel.setColour (juce::Label::textColourId, rateTextColour);
     addAndMakeVisible (rateLabel);
 
-    nameLabel.setText (name, juce::dontSendNotification);
+    nameLabel.setText (engine.getName(), juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setEditable (false, true, false);
     nameLabel.addListener (this);
@@ -220,7 +198,7 @@ void ReceiverComponent::buildControls()
     {
         audioChannelIndex = settings.audioChannelChoice.getSelectedItemIndex();
         if (juce::isPositiveAndBelow (audioChannelIndex, settings.audioChannelChoice.getNumItems()))
-            roller->ltc.inputChannel = audioChannelIndex;
+            getLtcReceiver().inputChannel = audioChannelIndex;
     };
 
     settings.clockModeChoice.onChange = [this]
@@ -236,17 +214,17 @@ void ReceiverComponent::buildControls()
 
     settings.midiInputChoice.onChange = [this]
     {
-        if (inputMode == Roller::midiMode)
-            roller->mtc.attachInput (settings.midiInputChoice.getSelectedItemIndex());
+        if (engine.getInputMode() == ReceiverEngine::midiMode)
+            getMtcReceiver().attachInput (settings.midiInputChoice.getSelectedItemIndex());
     };
 
     settings.interfaceChoice.onChange = [this]
     {
         interfaceText = settings.interfaceChoice.getText();
-        roller->artNet.interfaceAddress = interfaceText;
+        getArtNetReceiver().interfaceAddress = interfaceText;
 
-        if (inputMode == Roller::networkMode)
-            roller->artNet.listen (true);
+        if (engine.getInputMode() == ReceiverEngine::networkMode)
+            getArtNetReceiver().listen (true);
     };
 
     addChildComponent (settings);
@@ -263,9 +241,9 @@ void ReceiverComponent::fillAudioChannels()
     settings.fillAudioChannels (names);
 
     if (juce::isPositiveAndBelow (audioChannelIndex, names.size()))
-        roller->ltc.inputChannel = audioChannelIndex;
+        getLtcReceiver().inputChannel = audioChannelIndex;
 
-    settings.audioChannelChoice.setSelectedId (roller->ltc.inputChannel.load() + 1, juce::dontSendNotification);
+    settings.audioChannelChoice.setSelectedId (getLtcReceiver().inputChannel.load() + 1, juce::dontSendNotification);
 }
 
 void ReceiverComponent::rebuildMidiChoice (const juce::Array<juce::MidiDeviceInfo>& devices)
@@ -311,8 +289,7 @@ bool ReceiverComponent::selectInterface (const juce::String& text)
 
 void ReceiverComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (roller != nullptr)
-        fillAudioChannels();
+    fillAudioChannels();
 }
 
 //==============================================================================
@@ -320,8 +297,8 @@ void ReceiverComponent::buttonClicked (juce::Button* button)
 {
     if (button == &ltcButton || button == &mtcButton || button == &artNetButton)
     {
-        const int mode = button == &ltcButton ? Roller::audioMode : button == &mtcButton ? Roller::midiMode
-                                                                                         : Roller::networkMode;
+        const int mode = button == &ltcButton ? ReceiverEngine::audioMode : button == &mtcButton ? ReceiverEngine::midiMode
+                                                                                                 : ReceiverEngine::networkMode;
         if (button->getToggleState())
             chooseInput (mode);
         else
@@ -342,11 +319,11 @@ OrvTextButton* ReceiverComponent::toggleOf (int mode) noexcept
 {
     switch (mode)
     {
-        case Roller::audioMode:
+        case ReceiverEngine::audioMode:
             return &ltcButton;
-        case Roller::midiMode:
+        case ReceiverEngine::midiMode:
             return &mtcButton;
-        case Roller::networkMode:
+        case ReceiverEngine::networkMode:
             return &artNetButton;
         default:
             return nullptr;
@@ -359,9 +336,8 @@ void ReceiverComponent::chooseInput (int mode)
         if (toggle != toggleOf (mode))
             toggle->setToggleState (false, juce::dontSendNotification);
 
-    const bool wasMidi = inputMode == Roller::midiMode;
-    inputMode = mode;
-    roller->setInputMode (mode);
+    const bool wasMidi = engine.getInputMode() == ReceiverEngine::midiMode;
+    engine.setInputMode (mode);
     settings.showInputRow (mode);
 
     // The MIDI input is held only while it is the input, so that its thread
@@ -369,46 +345,29 @@ void ReceiverComponent::chooseInput (int mode)
     // device still chosen.
     const auto chosenMidiInput = settings.midiInputChoice.getSelectedItemIndex();
 
-    if (wasMidi && mode != Roller::midiMode)
-        roller->mtc.detachInput();
-    else if (! wasMidi && mode == Roller::midiMode && chosenMidiInput >= 0)
-        roller->mtc.attachInput (chosenMidiInput);
+    if (wasMidi && mode != ReceiverEngine::midiMode)
+        getMtcReceiver().detachInput();
+    else if (! wasMidi && mode == ReceiverEngine::midiMode && chosenMidiInput >= 0)
+        getMtcReceiver().attachInput (chosenMidiInput);
 }
 
 void ReceiverComponent::switchInputOff()
 {
-    if (inputMode == Roller::midiMode)
-        roller->mtc.detachInput();
+    if (engine.getInputMode() == ReceiverEngine::midiMode)
+        getMtcReceiver().detachInput();
 
-    inputMode = Roller::noMode;
-    roller->setInputMode (Roller::noMode);
-    settings.showInputRow (Roller::noMode);
+    engine.setInputMode (ReceiverEngine::noMode);
+    settings.showInputRow (ReceiverEngine::noMode);
 
-    stopWithoutLock();
-    inputState = stopped;
-}
-
-void ReceiverComponent::stopWithoutLock()
-{
-    // The engine forgets its lock too, or the next tick would start the
-    // module again from the last frame.
-    roller->arming = false;
-    roller->locked = false;
-    roller->lockedNow = false;
-    roller->interrupted = false;
-
-    if (inputState == running)
-        stopRunning();
-
-    setStatus (stoppedStatus);
+    show (engine.stopWithoutLock());
 }
 
 void ReceiverComponent::showAudioDeviceLost (bool lost)
 {
-    if (! lost || inputMode != Roller::audioMode)
+    if (! lost || engine.getInputMode() != ReceiverEngine::audioMode)
         return;
 
-    stopWithoutLock();
+    show (engine.stopWithoutLock());
 }
 
 void ReceiverComponent::showSettings (bool shouldShow)
@@ -439,90 +398,40 @@ void ReceiverComponent::labelTextChanged (juce::Label* label)
         if (board != nullptr && board->owner != nullptr)
             board->owner->getRoutingsComponent().renameInput (*this, newName);
 
-        name = newName;
-        fullScreen->showName (name);
+        engine.setName (newName);
+        fullScreen->showName (newName);
     }
     else if (label == &settings.preRollValue)
     {
-        editRoll (settings.preRollValue, preRoll, roller->preRoll);
+        editRoll (settings.preRollValue, &ReceiverEngine::setPreRoll);
     }
     else if (label == &settings.postRollValue)
     {
-        editRoll (settings.postRollValue, afterRoll, roller->afterRoll);
+        editRoll (settings.postRollValue, &ReceiverEngine::setAfterRoll);
     }
 }
 
-void ReceiverComponent::editRoll (juce::Label& value, int& setting, int& engineSetting)
+void ReceiverComponent::editRoll (juce::Label& value, bool (ReceiverEngine::*apply) (int) noexcept)
 {
     const double seconds = value.getText().trim().getDoubleValue();
-    const int tenths = (int) (seconds * 10.0);
 
-    // Between 0.099 and 0.1 the tenths truncate to 0, which the range
-    // check alone would let through.
-    if (seconds > smallestAcceptedSeconds && seconds <= largestAcceptedSeconds && isAcceptedRoll (tenths))
-    {
-        setting = tenths;
-        engineSetting = tenths;
-    }
+    if (seconds > smallestAcceptedSeconds && seconds <= largestAcceptedSeconds)
+        (engine.*apply) ((int) (seconds * 10.0));
 
     showRollValues();
 }
 
 void ReceiverComponent::showRollValues()
 {
-    settings.preRollValue.setText (rollText (preRoll), juce::dontSendNotification);
-    settings.postRollValue.setText (rollText (afterRoll), juce::dontSendNotification);
+    settings.preRollValue.setText (rollText (engine.getPreRoll()), juce::dontSendNotification);
+    settings.postRollValue.setText (rollText (engine.getAfterRoll()), juce::dontSendNotification);
 }
 
 //==============================================================================
 void ReceiverComponent::timerCallback()
 {
     checkMidiInputs();
-
-    if (inputState == running)
-    {
-        if (roller->locked)
-        {
-            if (roller->lockedNow)
-            {
-                takeLockedPosition();
-                takeoverSweep();
-            }
-            else
-            {
-                chaseCount = displayedCount;
-            }
-
-            if (roller->fpsChanged && isShownRate (roller->fps))
-            {
-                const auto text = juce::String (formatRateLabel ({ roller->fps, roller->dropFrame && roller->fps == 30 }).c_str());
-                rateLabel.setText (text, juce::dontSendNotification);
-                fullScreen->getFullScreen().getRateLabel().setText (text, juce::dontSendNotification);
-            }
-        }
-        else
-        {
-            stopRunning();
-        }
-
-        roller->poll (chaseCount);
-        advancePosition();
-    }
-    else
-    {
-        if (roller->locked)
-        {
-            takeLockedPosition();
-            takeoverSweep();
-            setStatus (runningStatus);
-            inputState = running;
-            startSweep();
-        }
-
-        roller->poll (-1);
-    }
-
-    refreshDisplay();
+    show (engine.tick());
 }
 
 void ReceiverComponent::checkMidiInputs()
@@ -556,43 +465,43 @@ void ReceiverComponent::checkMidiInputs()
     }
 }
 
-void ReceiverComponent::takeLockedPosition()
+//==============================================================================
+void ReceiverComponent::show (const ReceiverEngine::Outcome& outcome)
 {
-    roller->lockedNow = false;
-    lockedFrameCount = roller->frameCount;
-    lockedPositionMs = roller->positionMs;
-    inputTimeMs = roller->positionMs;
-    lastAdvanceTime = TimeSource::millisecondCounter();
-    chaseCount = roller->lastCount;
+    showEngineState();
+
+    if (outcome.stopped)
+        showRateLabels ({});
+
+    if (outcome.rateToShow.has_value())
+        showRateLabels (formatRateLabel (*outcome.rateToShow).c_str());
+
+    refreshDisplay();
 }
 
-void ReceiverComponent::stopRunning()
+void ReceiverComponent::showEngineState()
 {
-    setStatus (stoppedStatus);
-    inputState = stopped;
-    clearRateLabels();
-    releaseSweep();
+    // What the board and the senders read of this input.
+    inputState = engine.getInputState();
+    inputTimeMs = engine.getPositionMs();
+
+    showStatus (engine.getStatus());
 }
 
-void ReceiverComponent::clearRateLabels()
+void ReceiverComponent::showRateLabels (const juce::String& text)
 {
-    rateLabel.setText ({}, juce::dontSendNotification);
-    fullScreen->getFullScreen().getRateLabel().setText ({}, juce::dontSendNotification);
-}
-
-void ReceiverComponent::advancePosition()
-{
-    // Unsigned 32-bit arithmetic carries the step across the counter's wrap.
-    const auto now = TimeSource::millisecondCounter();
-    const auto elapsed = now - (juce::uint32) lastAdvanceTime;
-    inputTimeMs += (int) elapsed;
-    lastAdvanceTime = now;
+    rateLabel.setText (text, juce::dontSendNotification);
+    fullScreen->getFullScreen().getRateLabel().setText (text, juce::dontSendNotification);
 }
 
 //==============================================================================
-void ReceiverComponent::setStatus (int s)
+void ReceiverComponent::showStatus (int s)
 {
-    status = s;
+    // The engine reports its status on every tick; most ticks change nothing.
+    if (s == shownStatus)
+        return;
+
+    shownStatus = s;
     fullScreen->getFullScreen().setColourState (s);
 
     if (juce::isPositiveAndBelow (s, (int) std::size (statusColours)))
@@ -601,37 +510,33 @@ void ReceiverComponent::setStatus (int s)
 
 void ReceiverComponent::refreshDisplay()
 {
-    const FrameRate rate { roller->fps, roller->dropFrame && roller->fps == 30 };
-    const bool shownRate = isShownRate (rate.fps);
-
-    // Computed in every clock mode: the engine's chase compares incoming
-    // frames with it. A frame without a real rate leaves the last count.
-    if (shownRate)
-        displayedCount = frameCountFromMilliseconds (inputTimeMs, rate);
+    const auto rate = engine.getRate();
+    const auto positionMs = engine.getPositionMs();
+    const auto runningCount = engine.getRunningFrameCount();
 
     juce::String text;
 
     if (clockMode == (int) ClockMode::timecode)
     {
-        if (! shownRate || displayedCount == shownCount)
+        if (! ReceiverStatus::isShownRate (rate.fps) || runningCount == shownCount)
             return;
 
-        shownCount = displayedCount;
-        if (displayedCount < 0 || inputTimeMs > lastMillisecondOfDay)
+        shownCount = runningCount;
+        if (runningCount < 0 || positionMs > lastMillisecondOfDay)
             return;
 
-        text = formatTimecode (splitFrameCount (displayedCount, rate.fps)).c_str();
+        text = formatTimecode (splitFrameCount (runningCount, rate.fps)).c_str();
     }
     else
     {
-        if (std::llabs ((juce::int64) shownMs - inputTimeMs) < redrawStepMs)
+        if (std::llabs ((juce::int64) shownMs - positionMs) < redrawStepMs)
             return;
 
-        shownMs = inputTimeMs;
-        if (inputTimeMs < 0 || inputTimeMs > lastMillisecondOfDay)
+        shownMs = positionMs;
+        if (positionMs < 0 || positionMs > lastMillisecondOfDay)
             return;
 
-        text = formatClock (inputTimeMs, (ClockMode) clockMode, rate).c_str();
+        text = formatClock (positionMs, (ClockMode) clockMode, rate).c_str();
     }
 
     clock.getLabel().setText (text, juce::dontSendNotification);
@@ -644,20 +549,23 @@ RoutingsComponent* ReceiverComponent::routingList() const
     return board != nullptr && board->owner != nullptr ? &board->owner->getRoutingsComponent() : nullptr;
 }
 
-void ReceiverComponent::takeoverSweep()
+void ReceiverComponent::takeOver()
 {
+    showEngineState();
     if (auto* list = routingList())
         list->pushInput (*this);
 }
 
-void ReceiverComponent::startSweep()
+void ReceiverComponent::start()
 {
+    showEngineState();
     if (auto* list = routingList())
         list->startInput (*this);
 }
 
-void ReceiverComponent::releaseSweep()
+void ReceiverComponent::release()
 {
+    showEngineState();
     if (auto* list = routingList())
         list->releaseInput (*this);
 }

@@ -10,8 +10,8 @@
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
 #include "displays/OrvTextButton.h"
+#include "engines/ReceiverEngine.h"
 #include "modules/NamedModule.h"
-#include "modules/Roller.h"
 #include "modules/SettingsComponentReceiver.h"
 
 class BaseComponent;
@@ -19,31 +19,47 @@ class RoutingsComponent;
 class FullScreenWindow;
 
 // The input module that takes timecode from outside: LTC on an audio input
-// channel, MTC on a MIDI input or Art-Net on the network. Its 1 ms tick
-// polls the input engine, runs its position on between frames and starts,
-// relocates and releases the senders routed from it.
+// channel, MTC on a MIDI input or Art-Net on the network. The card is a
+// view of its engine (ReceiverEngine), which holds the decoders and decides
+// the lock and the position: the card's 1 ms timer ticks it, shows what it
+// reports, forwards the operator's choices to it and hands its starts, jumps
+// and stops to the senders routed from it. The board and the senders read
+// this input's state and time as the engine last reported them.
 class ReceiverComponent : public juce::Component,
                           public juce::Button::Listener,
                           public juce::Timer,
                           public juce::Label::Listener,
                           public juce::ChangeListener,
-                          public ReceiverModule
+                          public ReceiverModule,
+                          private ReceiverOutputs
 {
 public:
-    static constexpr int stoppedStatus = 0;
-    static constexpr int runningStatus = 1;
-    static constexpr int preRollStatus = 2;
-    static constexpr int interruptedStatus = 3;
+    static constexpr int stoppedStatus = ReceiverStatus::stopped;
+    static constexpr int runningStatus = ReceiverStatus::running;
+    static constexpr int preRollStatus = ReceiverStatus::preRoll;
+    static constexpr int interruptedStatus = ReceiverStatus::interrupted;
 
     // Settings as a document stores them; the pre- and post-roll in tenths
     // of a second. initialize() builds the rest.
     ReceiverComponent (BaseComponent* board, juce::AudioDeviceManager* devices, const juce::String& name,
-                       int inputMode = Roller::audioMode, int preRoll = 10, int afterRoll = 10);
+                       int inputMode = ReceiverEngine::audioMode, int preRoll = 10, int afterRoll = 10);
     ~ReceiverComponent() override;
 
     void initialize();
 
-    juce::String getModuleName() const override { return name; }
+    juce::String getModuleName() const override { return engine.getName(); }
+    int currentTimeMs() const override { return engine.getPositionMs(); }
+
+    const ReceiverEngine& getEngine() const noexcept { return engine; }
+    int getStatus() const noexcept { return engine.getStatus(); }
+    int getInputMode() const noexcept { return engine.getInputMode(); }
+    int getPreRoll() const noexcept { return engine.getPreRoll(); }
+    int getAfterRoll() const noexcept { return engine.getAfterRoll(); }
+
+    // The decoders of the three inputs.
+    LtcReceiver& getLtcReceiver() noexcept { return engine.getLtcReceiver(); }
+    MtcReceiver& getMtcReceiver() noexcept { return engine.getMtcReceiver(); }
+    ArtTimecodeReceiver& getArtNetReceiver() noexcept { return engine.getArtNetReceiver(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -52,8 +68,6 @@ public:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void buttonClicked (juce::Button*) override;
-
-    void setStatus (int s);
 
     // An LTC input stops at once when the audio device is lost: the signal is
     // certainly gone, not a dropout for the after-roll to ride out. It locks
@@ -84,41 +98,42 @@ private:
     // Declared before the buttons that draw with it, so that it outlives them.
     IosLookAndFeel lookAndFeel;
 
+    ReceiverEngine engine;
+
 public:
-    // The module's state, in the order its engine and display use it; the
-    // board, documents and tests read it.
+    // What the card shows and the settings it offers; the board, documents
+    // and tests read them.
     int tickCount = 0;
     bool midiListStale = false;
     juce::uint32 midiListChangeTime = 0;
-    int preRoll = 10;
-    int afterRoll = 10;
     SettingsComponentReceiver settings;
-    std::unique_ptr<Roller> roller;
-    int status = stoppedStatus;
     FixedClock clock;
     std::unique_ptr<FullScreenWindow> fullScreen;
     int clockMode = 0;
-    int displayedCount = 0;
     int shownCount = 0;
-    juce::String name;
     juce::Label nameLabel;
-    int lockedFrameCount = 0;
-    int lockedPositionMs = 0;
-    juce::int64 lastAdvanceTime = 0;
     int shownMs = 0;
+    int shownStatus = -1;
     juce::AudioDeviceManager* audioDevices = nullptr;
-    int inputMode = Roller::audioMode;
     int audioChannelIndex = 0;
     OrvTextButton ltcButton { "SMPTE" };
     OrvTextButton mtcButton { "MIDI" };
     OrvTextButton artNetButton { "Art-Net" };
     juce::ImageButton fullScreenButton;
     OrvDrawableButton settingsButton { "settings", juce::DrawableButton::ImageFitted };
-    int chaseCount = 0;
     juce::String interfaceText;
     juce::Label rateLabel;
 
 private:
+    // ReceiverOutputs: the engine's starts, jumps and stops go to the routings.
+    void takeOver() override;
+    void start() override;
+    void release() override;
+
+    void show (const ReceiverEngine::Outcome& outcome);
+    void showEngineState();
+    void showStatus (int s);
+
     void buildControls();
     void checkMidiInputs();
     void rebuildMidiChoice (const juce::Array<juce::MidiDeviceInfo>& devices);
@@ -129,19 +144,11 @@ private:
     void switchInputOff();
     void showSettings (bool shouldShow);
     void showRollValues();
-    void editRoll (juce::Label& value, int& setting, int& engineSetting);
-    void takeLockedPosition();
-    void stopRunning();
-    void stopWithoutLock();
-    void clearRateLabels();
-    void advancePosition();
+    // Seconds as typed; a value the engine refuses leaves the previous one shown.
+    void editRoll (juce::Label& value, bool (ReceiverEngine::*apply) (int) noexcept);
+    void showRateLabels (const juce::String& text);
 
-    // Calls fn with every routing from this receiver to a sender.
     RoutingsComponent* routingList() const;
-
-    void takeoverSweep();
-    void startSweep();
-    void releaseSweep();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReceiverComponent)
 };

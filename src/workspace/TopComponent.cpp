@@ -497,11 +497,11 @@ juce::String TopComponent::serialiseWorkspace() const
         else if (auto* receiver = card->getReceiver())
         {
             auto* e = root.createNewChildElement ("leftBlock");
-            e->setAttribute ("Name", receiver->name);
+            e->setAttribute ("Name", receiver->getModuleName());
             e->setAttribute ("Mode", (int) InputKind::receiver);
-            e->setAttribute ("inputMode", receiver->inputMode);
-            e->setAttribute ("preRoll", receiver->preRoll);
-            e->setAttribute ("afterRoll", receiver->afterRoll);
+            e->setAttribute ("inputMode", receiver->getInputMode());
+            e->setAttribute ("preRoll", receiver->getPreRoll());
+            e->setAttribute ("afterRoll", receiver->getAfterRoll());
             e->setAttribute ("midi", receiver->getMidiInputText());
             e->setAttribute ("audio", receiver->getAudioChannelText());
             e->setAttribute ("ip", receiver->interfaceText);

@@ -65,7 +65,7 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
         receiver->buttonClicked (&receiver->artNetButton);
         ASSERT_TRUE (receiver->selectInterface (SettingsComponentReceiver::allInterfacesText));
     }
-    ASSERT_TRUE (receiver->roller->artNet.isListening());
+    ASSERT_TRUE (receiver->getArtNetReceiver().isListening());
 
     ASSERT_TRUE (runUntil ([&]
                            { return olad.isAnswering(); },
@@ -89,7 +89,7 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
     ASSERT_TRUE (runUntil ([&]
                            { return receiver->inputState == 2; },
                            30'000))
-        << "no lock; status " << receiver->status << "\nolad log:\n"
+        << "no lock; status " << receiver->getStatus() << "\nolad log:\n"
         << olad.log() << "\nsend log:\n"
         << config.child ("send.log").loadFileAsString();
 
@@ -101,12 +101,12 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
                            1000));
 
     const auto ten = millisecondsOf ({ 10, 0, 0, 0 }, fps25);
-    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
-    EXPECT_GE (receiver->lockedPositionMs, ten + 30 * 40) << "thirty frames counted after the first";
-    EXPECT_EQ (receiver->lockedPositionMs % 40, 0) << "a 25 fps label's position";
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
+    EXPECT_GE (receiver->getEngine().getLockedPositionMs(), ten + 30 * 40) << "thirty frames counted after the first";
+    EXPECT_EQ (receiver->getEngine().getLockedPositionMs() % 40, 0) << "a 25 fps label's position";
     EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
     EXPECT_TRUE (sender->isRunning());
-    EXPECT_EQ (sender->getLastInputTime(), receiver->lockedPositionMs);
+    EXPECT_EQ (sender->getLastInputTime(), receiver->getEngine().getLockedPositionMs());
     EXPECT_TRUE (routing->active);
 
     const auto rows = rowsOf (top, "Art-Net");
@@ -176,11 +176,11 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
         artNetOut = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Art-Net out"));
 
         // As a document brings it back: on its network input from the start.
-        auto r = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1", Roller::networkMode);
+        auto r = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1", ReceiverEngine::networkMode);
         r->initialize();
         receiver = board.addReceiver (std::move (r))->getReceiver();
     }
-    ASSERT_TRUE (receiver->roller->artNet.isListening());
+    ASSERT_TRUE (receiver->getArtNetReceiver().isListening());
 
     artNetOut->setFrameRate (1, false);
     artNetOut->buttonClicked (&artNetOut->artNetButton);
@@ -216,7 +216,7 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
                            { sample();
                                return receiver->inputState == 2; },
                            10'000))
-        << "the receiver did not lock; status " << receiver->status;
+        << "the receiver did not lock; status " << receiver->getStatus();
     EXPECT_TRUE (artNetOut->isRunning());
     EXPECT_TRUE (ltcOut->isRunning());
 
@@ -224,8 +224,8 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     runUntil (sample, 3000);
     recorder.recording = false;
     EXPECT_EQ (receiver->inputState, 2);
-    EXPECT_EQ (receiver->roller->mismatchCount, 0);
-    EXPECT_EQ (ltcOut->getLastInputTime(), receiver->lockedPositionMs) << "no re-lock along the way";
+    EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0);
+    EXPECT_EQ (ltcOut->getLastInputTime(), receiver->getEngine().getLockedPositionMs()) << "no re-lock along the way";
 
     generator->playPauseButton.triggerClick();
     runUntil ([]

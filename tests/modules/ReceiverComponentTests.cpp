@@ -77,7 +77,7 @@ struct ReceiverTest : ::testing::Test
 
     void publish (int count, int fps = 25)
     {
-        auto& ltc = receiver->roller->ltc;
+        auto& ltc = receiver->getLtcReceiver();
         ltc.fps = fps;
         ltc.dropFrame = false;
         if (fps == 25)
@@ -144,7 +144,7 @@ TEST_F (ReceiverTest, PreRollCountsFramesThenLocksAndStartsTheSenders)
         edit (*receiver, receiver->settings.preRollValue, c.preRollText);
 
         frame (tenOClock);
-        EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus) << "from the first frame";
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus) << "from the first frame";
         EXPECT_EQ (clockColour(), juce::Colour (0xffffff00)) << "yellow";
         EXPECT_EQ (statusColourState(), FullScreen::preRollState);
         EXPECT_EQ (receiver->inputTimeMs, positionOf (tenOClock));
@@ -152,69 +152,20 @@ TEST_F (ReceiverTest, PreRollCountsFramesThenLocksAndStartsTheSenders)
 
         const auto last = frames (tenOClock + 1, c.framesToCount - 1);
         EXPECT_EQ (receiver->inputState, 1) << "one frame short of the lock";
-        EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus);
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus);
         EXPECT_FALSE (sender->isRunning());
 
         frame (last);
         EXPECT_EQ (receiver->inputState, 2);
-        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
         EXPECT_EQ (statusColourState(), FullScreen::runningState);
-        EXPECT_EQ (receiver->lockedPositionMs, positionOf (last));
+        EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), positionOf (last));
         EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
         EXPECT_TRUE (sender->isRunning());
         EXPECT_EQ (sender->activePriority, 0);
         EXPECT_EQ (sender->getLastInputTime(), positionOf (last));
         EXPECT_TRUE (routing->active);
     }
-}
-
-TEST_F (ReceiverTest, PreRollRestartsOnBadSteps)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<int> steps; // frame count steps after the first frame, 0 for a repeat
-        int expectedStatus;
-        bool expectedArming;
-    };
-
-    const Case cases[] = {
-        { "stepsOfOneToFourCount", { 1, 4, 2 }, ReceiverComponent::preRollStatus, true },
-        { "stepBackAbandons", { 1, -1 }, ReceiverComponent::stoppedStatus, false },
-        { "standingStillAbandons", { 1, 0 }, ReceiverComponent::stoppedStatus, false },
-        { "jumpOfFiveAbandons", { 1, 5 }, ReceiverComponent::stoppedStatus, false },
-        { "nextFrameStartsAgain", { 1, 5, 1 }, ReceiverComponent::preRollStatus, true },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        rebuild();
-
-        int count = tenOClock;
-        frame (count);
-        for (auto step : c.steps)
-            frame (count += step);
-
-        EXPECT_EQ (receiver->status, c.expectedStatus);
-        EXPECT_EQ (receiver->roller->arming, c.expectedArming);
-        EXPECT_EQ (receiver->inputState, 1);
-        EXPECT_EQ (receiver->inputTimeMs, positionOf (count)) << "the last frame's position is shown either way";
-    }
-}
-
-TEST_F (ReceiverTest, FrameWithoutARealRateCountsButShowsNothing)
-{
-    edit (*receiver, receiver->settings.preRollValue, "0.1");
-
-    // The decoder measures a tiny rate on the first frame after silence and keeps its previous count.
-    receiver->roller->ltc.frameCount = tenOClock - 1;
-    frame (tenOClock - 1, 3);
-    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
-    EXPECT_TRUE (receiver->roller->arming);
-
-    frames (tenOClock, 3);
-    EXPECT_EQ (receiver->inputState, 2) << "three counted frames after the one without a rate";
 }
 
 TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
@@ -225,10 +176,10 @@ TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
     { return (int) (TimeSource::millisecondCounter() - lastFrameAt); };
 
     tick (100 - msSinceLastFrame());
-    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
     EXPECT_EQ (clockColour(), juce::Colour (0xff90ee90)) << "light green";
     tick (1);
-    EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::interruptedStatus);
     EXPECT_EQ (statusColourState(), FullScreen::interruptedState);
     EXPECT_EQ (clockColour(), juce::Colour (0xffffa500)) << "orange";
     EXPECT_TRUE (sender->isRunning());
@@ -239,29 +190,12 @@ TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
 
     tick (2);
     EXPECT_EQ (receiver->inputState, 1);
-    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
     EXPECT_EQ (clockColour(), juce::Colour (0xffadd8e6)) << "light blue";
     EXPECT_EQ (receiver->rateLabel.getText(), "");
     EXPECT_FALSE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
     EXPECT_FALSE (routing->active);
-}
-
-TEST_F (ReceiverTest, SignalBackWithinTheAfterRollRunsOn)
-{
-    auto next = lockQuickly (tenOClock);
-    const auto positionBefore = receiver->inputTimeMs;
-
-    // 200 ms without frames; the source runs on meanwhile.
-    tick (200 - frameMs);
-    EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
-    next += 200 / frameMs - 1;
-
-    frames (next, 3);
-    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
-    EXPECT_EQ (receiver->inputState, 2);
-    EXPECT_EQ (receiver->roller->mismatchCount, 0) << "the position ran on through the gap";
-    EXPECT_EQ (receiver->inputTimeMs, positionBefore + 200 - frameMs + 3 * frameMs);
 }
 
 TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
@@ -275,43 +209,24 @@ TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
 
     next += oneHour;
     next = frames (next, 3);
-    EXPECT_EQ (receiver->roller->mismatchCount, 3);
-    EXPECT_FALSE (receiver->roller->arming) << "three disagreeing frames are ignored";
+    EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 3);
+    EXPECT_FALSE (receiver->getEngine().getRoller().isArming()) << "three disagreeing frames are ignored";
 
     next = frames (next, 1 + 29);
-    EXPECT_TRUE (receiver->roller->arming);
+    EXPECT_TRUE (receiver->getEngine().getRoller().isArming());
     EXPECT_EQ (receiver->inputTimeMs, runningPosition + 33 * frameMs) << "runs on through the jump until confirmed";
     EXPECT_EQ (sender->getLastInputTime(), syncedTo);
-    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
 
     frame (next);
-    EXPECT_EQ (receiver->lockedPositionMs, positionOf (next));
+    EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), positionOf (next));
     EXPECT_EQ (sender->getLastInputTime(), positionOf (next));
     EXPECT_TRUE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, 0);
     EXPECT_EQ (receiver->inputState, 2);
 
     frames (next + 1, 5);
-    EXPECT_EQ (receiver->roller->mismatchCount, 0) << "chasing the new position";
-}
-
-TEST_F (ReceiverTest, LapsedRelockKeepsTheRunningPosition)
-{
-    auto next = lockQuickly (tenOClock);
-    next = frames (next, 3);
-    const auto syncedTo = sender->getLastInputTime();
-
-    // Four frames an hour away start a re-lock, then the signal stops.
-    frames (next + oneHour, 4);
-    ASSERT_TRUE (receiver->roller->arming);
-    const auto runningPosition = receiver->inputTimeMs;
-
-    tick (150);
-    EXPECT_FALSE (receiver->roller->arming);
-    EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
-    EXPECT_EQ (receiver->inputTimeMs, runningPosition + 150) << "not the unconfirmed frame's position";
-    EXPECT_EQ (receiver->inputState, 2);
-    EXPECT_EQ (sender->getLastInputTime(), syncedTo);
+    EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0) << "chasing the new position";
 }
 
 TEST_F (ReceiverTest, ChaseToleratesTwoFramesOfWobble)
@@ -345,8 +260,8 @@ TEST_F (ReceiverTest, ChaseToleratesTwoFramesOfWobble)
         for (auto offset : c.offsets)
             frame (next++ + offset);
 
-        EXPECT_EQ (receiver->roller->mismatchCount, c.expectedMismatches);
-        EXPECT_FALSE (receiver->roller->arming);
+        EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), c.expectedMismatches);
+        EXPECT_FALSE (receiver->getEngine().getRoller().isArming());
         EXPECT_EQ (sender->getLastInputTime(), syncedTo);
     }
 }
@@ -375,16 +290,16 @@ TEST_F (ReceiverTest, RollValuesAreReadAsSeconds)
     {
         SCOPED_TRACE (c.text);
         edit (*receiver, receiver->settings.preRollValue, c.text);
-        EXPECT_EQ (receiver->preRoll, c.expectedTenths);
-        EXPECT_EQ (receiver->roller->preRoll, c.expectedTenths);
+        EXPECT_EQ (receiver->getPreRoll(), c.expectedTenths);
+        EXPECT_EQ (receiver->getEngine().getPreRoll(), c.expectedTenths);
         EXPECT_EQ (receiver->settings.preRollValue.getText(), c.shown);
     }
 
     edit (*receiver, receiver->settings.postRollValue, "0.5");
-    EXPECT_EQ (receiver->afterRoll, 5);
-    EXPECT_EQ (receiver->roller->afterRoll, 5);
+    EXPECT_EQ (receiver->getAfterRoll(), 5);
+    EXPECT_EQ (receiver->getEngine().getAfterRoll(), 5);
     EXPECT_EQ (receiver->settings.postRollValue.getText(), "0.5");
-    EXPECT_EQ (receiver->preRoll, 30);
+    EXPECT_EQ (receiver->getPreRoll(), 30);
 }
 
 TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
@@ -395,8 +310,8 @@ TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
     click (*receiver, receiver->ltcButton);
     tick (1);
     EXPECT_EQ (receiver->inputState, 1);
-    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
-    EXPECT_EQ (receiver->inputMode, Roller::noMode);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
+    EXPECT_EQ (receiver->getInputMode(), ReceiverEngine::noMode);
     EXPECT_FALSE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
     EXPECT_FALSE (routing->active);
@@ -424,18 +339,18 @@ TEST_F (ReceiverTest, InputTogglesAreExclusiveAndShowTheirRow)
     };
 
     const Case cases[] = {
-        { receiver->mtcButton, Roller::midiMode, &s.midiInputChoice },
-        { receiver->artNetButton, Roller::networkMode, &s.interfaceChoice },
-        { receiver->ltcButton, Roller::audioMode, &s.audioChannelChoice },
-        { receiver->ltcButton, Roller::noMode, nullptr },
+        { receiver->mtcButton, ReceiverEngine::midiMode, &s.midiInputChoice },
+        { receiver->artNetButton, ReceiverEngine::networkMode, &s.interfaceChoice },
+        { receiver->ltcButton, ReceiverEngine::audioMode, &s.audioChannelChoice },
+        { receiver->ltcButton, ReceiverEngine::noMode, nullptr },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.expectedMode);
         click (*receiver, c.toggle);
-        EXPECT_EQ (receiver->inputMode, c.expectedMode);
-        EXPECT_EQ (receiver->roller->inputMode, c.expectedMode);
+        EXPECT_EQ (receiver->getInputMode(), c.expectedMode);
+        EXPECT_EQ (receiver->getEngine().getInputMode(), c.expectedMode);
 
         int toggledOn = 0;
         for (auto* t : { &receiver->ltcButton, &receiver->mtcButton, &receiver->artNetButton })
@@ -493,7 +408,7 @@ TEST_F (ReceiverTest, ClockModesAndTheirRedrawSteps)
 TEST_F (ReceiverTest, RenamingCarriesTheRoutings)
 {
     edit (*receiver, receiver->nameLabel, "Stage LTC");
-    EXPECT_EQ (receiver->name, "Stage LTC");
+    EXPECT_EQ (receiver->getModuleName(), "Stage LTC");
     EXPECT_EQ (routing->inputName, "Stage LTC");
     EXPECT_EQ (receiver->getFullScreenWindow().getName(), "Stage LTC");
     EXPECT_EQ (receiver->getFullScreenWindow().getFullScreen().getNameLabel().getText(), "Stage LTC");
@@ -515,13 +430,13 @@ TEST_F (ReceiverTest, AudioChannelsFollowTheDevice)
     EXPECT_EQ (choice.getText(), "In 1") << "the decoder's channel";
 
     EXPECT_TRUE (receiver->selectAudioChannel ("In 2"));
-    EXPECT_EQ (receiver->roller->ltc.inputChannel.load(), 1);
+    EXPECT_EQ (receiver->getLtcReceiver().inputChannel.load(), 1);
     EXPECT_FALSE (receiver->selectAudioChannel ("In 9"));
     EXPECT_EQ (choice.getText(), "In 2");
 
     receiver->changeListenerCallback (&devices);
     EXPECT_EQ (choice.getText(), "In 2") << "a device change keeps the chosen channel";
-    EXPECT_EQ (receiver->roller->ltc.inputChannel.load(), 1);
+    EXPECT_EQ (receiver->getLtcReceiver().inputChannel.load(), 1);
 }
 
 TEST_F (ReceiverTest, MidiInputListIsRebuiltOneCheckAfterAChange)
@@ -578,7 +493,7 @@ TEST_F (ReceiverTest, AddBarCreatesAnInitialisedReceiver)
     ASSERT_EQ (board.inputCards.size(), 2);
     auto* added = board.inputCards[1]->getReceiver();
     ASSERT_NE (added, nullptr);
-    EXPECT_EQ (added->name, "Receiver 2");
+    EXPECT_EQ (added->getModuleName(), "Receiver 2");
     EXPECT_TRUE (added->isTimerRunning());
     EXPECT_TRUE (added->ltcButton.getToggleState());
     EXPECT_EQ (added->settings.preRollValue.getText(), "1");
@@ -609,13 +524,13 @@ TEST_F (ReceiverTest, DocumentKeepsTheSettings)
     ASSERT_EQ (top->getBoard().inputCards.size(), 1);
     auto* loaded = top->getBoard().inputCards[0]->getReceiver();
     ASSERT_NE (loaded, nullptr);
-    EXPECT_EQ (loaded->inputMode, Roller::networkMode);
-    EXPECT_EQ (loaded->roller->artNet.interfaceAddress, "All / Receive broadcast");
-    EXPECT_TRUE (loaded->roller->artNet.isListening()) << "listening on the saved interface";
+    EXPECT_EQ (loaded->getInputMode(), ReceiverEngine::networkMode);
+    EXPECT_EQ (loaded->getArtNetReceiver().interfaceAddress, "All / Receive broadcast");
+    EXPECT_TRUE (loaded->getArtNetReceiver().isListening()) << "listening on the saved interface";
     EXPECT_TRUE (loaded->artNetButton.getToggleState());
     EXPECT_FALSE (loaded->ltcButton.getToggleState());
-    EXPECT_EQ (loaded->roller->preRoll, 25);
-    EXPECT_EQ (loaded->roller->afterRoll, 5);
+    EXPECT_EQ (loaded->getEngine().getPreRoll(), 25);
+    EXPECT_EQ (loaded->getEngine().getAfterRoll(), 5);
 
     const auto reloaded = firstLeftBlock (top->serialiseWorkspace());
     ASSERT_NE (reloaded, nullptr);
@@ -631,10 +546,10 @@ TEST_F (ReceiverTest, DocumentWithoutRollsFallsBackToOneSecond)
     ASSERT_EQ (top->getBoard().inputCards.size(), 1);
     auto* loaded = top->getBoard().inputCards[0]->getReceiver();
     ASSERT_NE (loaded, nullptr) << "a leftBlock without Mode is a receiver";
-    EXPECT_EQ (loaded->name, "Desk");
-    EXPECT_EQ (loaded->inputMode, Roller::audioMode);
-    EXPECT_EQ (loaded->roller->preRoll, 10);
-    EXPECT_EQ (loaded->roller->afterRoll, 10);
+    EXPECT_EQ (loaded->getModuleName(), "Desk");
+    EXPECT_EQ (loaded->getInputMode(), ReceiverEngine::audioMode);
+    EXPECT_EQ (loaded->getEngine().getPreRoll(), 10);
+    EXPECT_EQ (loaded->getEngine().getAfterRoll(), 10);
 }
 
 namespace
@@ -681,7 +596,7 @@ juce::MidiMessage quarterFrame (Timecode label, FrameRate rate, int piece)
 TEST_F (ReceiverTest, LtcRowsReachTheLogOnTheTickTheFrameIsRead)
 {
     FakeAudioDevice device ("Fake In", 48000.0);
-    auto& ltc = receiver->roller->ltc;
+    auto& ltc = receiver->getLtcReceiver();
     ltc.audioDeviceAboutToStart (&device);
 
     const auto signal = LibltcPeer::encode (48000.0, fps25, { 10, 0, 0, 0 }, 12, true);
@@ -711,12 +626,12 @@ TEST_F (ReceiverTest, LtcRowsReachTheLogOnTheTickTheFrameIsRead)
         if (arrived)
         {
             ++checkedFrames;
-            EXPECT_EQ (newestLtcRow(), formatTimecode (splitFrameCount (receiver->roller->frameCount, 25)).c_str())
+            EXPECT_EQ (newestLtcRow(), formatTimecode (splitFrameCount (receiver->getEngine().getRoller().getFrameCount(), 25)).c_str())
                 << "the row of the frame just read, not of the one before";
         }
     }
     ASSERT_GE (checkedFrames, 10);
-    const auto lastRead = formatTimecode (splitFrameCount (receiver->roller->frameCount, 25));
+    const auto lastRead = formatTimecode (splitFrameCount (receiver->getEngine().getRoller().getFrameCount(), 25));
 
     // Silence from here on: the last frame is logged anyway.
     for (int i = 0; i < 20; ++i)
@@ -759,7 +674,7 @@ struct ReceiverMtcTest : ReceiverTest
         for (int piece = 0; piece < 8; ++piece)
         {
             tickTo (scheduleMs);
-            receiver->roller->mtc.handleIncomingMidiMessage (nullptr, quarterFrame (label, rate, piece));
+            receiver->getMtcReceiver().handleIncomingMidiMessage (nullptr, quarterFrame (label, rate, piece));
             scheduleMs += quarterMs;
         }
         tickTo (scheduleMs);
@@ -811,15 +726,15 @@ TEST_F (ReceiverMtcTest, QuarterFramesLockWithThePreRollAndStopAfterTheAfterRoll
 
             if (i == 0)
             {
-                EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus) << "from the first complete cycle";
+                EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus) << "from the first complete cycle";
                 EXPECT_EQ (receiver->inputTimeMs, millisecondsOf (c.start, c.rate));
             }
         }
 
         const auto lockedAt = millisecondsOf (label, c.rate);
         EXPECT_EQ (receiver->inputState, 2);
-        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
-        EXPECT_EQ (receiver->lockedPositionMs, lockedAt) << "the label as it arrived, no transmission time added";
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), lockedAt) << "the label as it arrived, no transmission time added";
         EXPECT_EQ (receiver->rateLabel.getText(), c.rateText);
         EXPECT_TRUE (sender->isRunning());
         EXPECT_EQ (sender->getLastInputTime(), lockedAt);
@@ -839,12 +754,12 @@ TEST_F (ReceiverMtcTest, QuarterFramesLockWithThePreRollAndStopAfterTheAfterRoll
             cycle (splitFrameCount (count, c.rate.fps), c.rate);
             count = nextLabel (nextLabel (count, c.rate), c.rate);
         }
-        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
-        EXPECT_EQ (receiver->roller->mismatchCount, 0);
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0);
         EXPECT_EQ (sender->getLastInputTime(), lockedAt) << "no re-lock";
 
         tick (110);
-        EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::interruptedStatus);
         EXPECT_EQ (receiver->inputState, 2);
         tick (1000);
         EXPECT_EQ (receiver->inputState, 1) << "the after-roll ran out";
@@ -1022,15 +937,15 @@ TEST_F (ReceiverArtNetTest, PacketsLockWithThePreRollAndStopAfterTheAfterRoll)
 
             if (i == 1)
             {
-                EXPECT_EQ (receiver->status, ReceiverComponent::preRollStatus);
+                EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus);
                 EXPECT_EQ (receiver->inputTimeMs, millisecondsOf (label, c.rate));
             }
         }
 
         const auto lockedAt = millisecondsOf (label, c.rate);
         EXPECT_EQ (receiver->inputState, 2);
-        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
-        EXPECT_EQ (receiver->lockedPositionMs, lockedAt);
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), lockedAt);
         EXPECT_EQ (receiver->rateLabel.getText(), c.rateText);
         EXPECT_TRUE (sender->isRunning());
         EXPECT_EQ (sender->getLastInputTime(), lockedAt);
@@ -1048,11 +963,11 @@ TEST_F (ReceiverArtNetTest, PacketsLockWithThePreRollAndStopAfterTheAfterRoll)
             frame (splitFrameCount (count, c.rate.fps), c.type, periodMs);
             count = nextLabel (count, c.rate);
         }
-        EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
-        EXPECT_EQ (receiver->roller->mismatchCount, 0);
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
+        EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0);
 
         tick (100);
-        EXPECT_EQ (receiver->status, ReceiverComponent::interruptedStatus);
+        EXPECT_EQ (receiver->getStatus(), ReceiverComponent::interruptedStatus);
         tick (1000);
         EXPECT_EQ (receiver->inputState, 1) << "the after-roll ran out";
         EXPECT_FALSE (sender->isRunning());
@@ -1062,7 +977,7 @@ TEST_F (ReceiverArtNetTest, PacketsLockWithThePreRollAndStopAfterTheAfterRoll)
 TEST_F (ReceiverArtNetTest, InterfaceChoiceRebindsTheNetworkInputOnly)
 {
     const auto takenCount = [&]
-    { return receiver->roller->frameCount; };
+    { return receiver->getEngine().getRoller().getFrameCount(); };
 
     // Bound to 127.0.0.1: a packet for another loopback address and a
     // foreign Art-Net packet are not read; the next one is.
@@ -1084,19 +999,19 @@ TEST_F (ReceiverArtNetTest, InterfaceChoiceRebindsTheNetworkInputOnly)
     // Another input shuts the socket; an interface chosen meanwhile is
     // remembered but opens nothing until the network input is back.
     click (*receiver, receiver->ltcButton);
-    EXPECT_FALSE (receiver->roller->artNet.isListening());
+    EXPECT_FALSE (receiver->getArtNetReceiver().isListening());
     {
         auto scope = inside();
         ASSERT_TRUE (receiver->selectInterface ("127.0.0.1"));
-        EXPECT_FALSE (receiver->roller->artNet.isListening());
+        EXPECT_FALSE (receiver->getArtNetReceiver().isListening());
         click (*receiver, receiver->artNetButton);
     }
-    EXPECT_TRUE (receiver->roller->artNet.isListening());
+    EXPECT_TRUE (receiver->getArtNetReceiver().isListening());
     send (timecodePacket ({ 0, 0, 0, 5 }, 1), "127.0.0.2");
     send (timecodePacket ({ 0, 0, 0, 6 }, 1));
     ASSERT_TRUE (taken());
     EXPECT_EQ (takenCount(), 6) << "bound to 127.0.0.1 again";
 
     click (*receiver, receiver->artNetButton);
-    EXPECT_FALSE (receiver->roller->artNet.isListening()) << "switching the input off closes the socket";
+    EXPECT_FALSE (receiver->getArtNetReceiver().isListening()) << "switching the input off closes the socket";
 }

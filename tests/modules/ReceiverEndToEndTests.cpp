@@ -88,8 +88,8 @@ void runLtcLoop()
     ASSERT_TRUE (runUntil ([&]
                            { return receiver->inputState == 2; },
                            10000))
-        << "no lock; status " << receiver->status;
-    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+        << "no lock; status " << receiver->getStatus();
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
     EXPECT_GE (receiver->settings.audioChannelChoice.getNumItems(), 1);
 
     // A frame is decoded when it has ended, a buffer after it was rendered:
@@ -98,8 +98,8 @@ void runLtcLoop()
     EXPECT_TRUE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, 0);
     EXPECT_TRUE (routing->active);
-    EXPECT_EQ (sender->getLastInputTime(), receiver->lockedPositionMs);
-    EXPECT_GE (receiver->lockedPositionMs, positionOfFrame (ten));
+    EXPECT_EQ (sender->getLastInputTime(), receiver->getEngine().getLockedPositionMs());
+    EXPECT_GE (receiver->getEngine().getLockedPositionMs(), positionOfFrame (ten));
 
     // It keeps following for two seconds.
     const auto heldSince = TimeSource::millisecondCounter();
@@ -107,11 +107,11 @@ void runLtcLoop()
               { return TimeSource::millisecondCounter() - heldSince >= 2000; },
               5000);
     EXPECT_EQ (receiver->inputState, 2);
-    EXPECT_EQ (receiver->status, ReceiverComponent::runningStatus);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
     EXPECT_NEAR (receiver->inputTimeMs, labelPosition(), 250);
-    EXPECT_NEAR (receiver->roller->positionMs, labelPosition(), 250);
+    EXPECT_NEAR (receiver->getEngine().getRoller().getPositionMs(), labelPosition(), 250);
     EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
-    EXPECT_EQ (sender->getLastInputTime(), receiver->lockedPositionMs) << "the sender holds the last lock's position";
+    EXPECT_EQ (sender->getLastInputTime(), receiver->getEngine().getLockedPositionMs()) << "the sender holds the last lock's position";
     EXPECT_TRUE (sender->isRunning());
     EXPECT_GT (countRows (top->getEventLog(), "Receiver 1"), 40) << "decoded frames reach the event log";
 
@@ -119,7 +119,7 @@ void runLtcLoop()
     source.running = false;
     const auto silentSince = TimeSource::millisecondCounter();
     EXPECT_TRUE (runUntil ([&]
-                           { return receiver->status == ReceiverComponent::interruptedStatus; },
+                           { return receiver->getStatus() == ReceiverComponent::interruptedStatus; },
                            1000));
     EXPECT_EQ (receiver->inputState, 2);
     EXPECT_TRUE (sender->isRunning());
@@ -130,7 +130,7 @@ void runLtcLoop()
     const auto stoppedAfter = (int) (TimeSource::millisecondCounter() - silentSince);
     EXPECT_GE (stoppedAfter, 900);
     EXPECT_LE (stoppedAfter, 3000);
-    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
     EXPECT_FALSE (sender->isRunning());
     EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
     EXPECT_FALSE (routing->active);

@@ -60,7 +60,7 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     sender->setFrameRate (1, false);
     ASSERT_NE (board.connect (0, 0, 0), nullptr);
     ASSERT_EQ (sender->getOutputMode(), SenderComponent::smpte);
-    auto receiverCard = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1", Roller::audioMode, 10, 100);
+    auto receiverCard = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1", ReceiverEngine::audioMode, 10, 100);
     receiverCard->initialize();
     auto* receiver = board.addReceiver (std::move (receiverCard))->getReceiver();
 
@@ -76,7 +76,7 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     ASSERT_TRUE (pumpUntil ([&]
                             { return sender->isRunning() && receiver->inputState == 2; },
                             10000))
-        << "receiver status " << receiver->status;
+        << "receiver status " << receiver->getStatus();
     EXPECT_EQ (sender->getClockColourState(), 1);
 
     jack.stop();
@@ -86,7 +86,7 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     ASSERT_TRUE (lossShownAfter.has_value()) << "the loss of the server was not noticed";
     EXPECT_LT (*lossShownAfter, 1000.0);
     EXPECT_EQ (sender->getClockColourState(), 0) << "the LTC card stops showing itself running";
-    EXPECT_EQ (receiver->status, ReceiverComponent::stoppedStatus);
+    EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
     EXPECT_NE (receiver->inputState, 2);
     EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Audio device stopped: ")) << log.getLines().joinIntoString ("\n");
 
@@ -111,7 +111,7 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     EXPECT_TRUE (pumpUntil ([&]
                             { return receiver->inputState == 2; },
                             10000))
-        << "the receiver locks again; status " << receiver->status;
+        << "the receiver locks again; status " << receiver->getStatus();
     const auto generatorMsAtStart = generator->inputTimeMs;
     recorder.recording = true;
     pumpUntil ([]
