@@ -1,32 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "codecs/artnet/ArtTimecodeSender.h"
 #include "core/SocketOptions.h"
 #include "support/NetworkNamespace.h"
-#include "support/SpawnedProcess.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempFolder.h"
 
 namespace
 {
-const std::string helpers = MIREVO_SOURCE_DIR "/tests/support/";
-
-std::string windowId (const std::string& title, int seconds = 30)
-{
-    const auto result = runCommand (helpers + "xwindow.py wait '" + title + "' " + std::to_string (seconds) + " 2>&1");
-    if (result.exitCode != 0)
-        return {};
-    std::string id;
-    std::istringstream (result.output) >> id;
-    return id;
-}
-
-bool key (const std::string& window, const std::string& chord)
-{
-    return runCommand (helpers + "xkey.py " + window + " " + chord).exitCode == 0;
-}
-
 // A show with a generator routed to an Art-Net sender and OSC on.
 juce::String showDocument (const juce::String& generator, int oscPort)
 {
@@ -76,8 +57,8 @@ struct ArtNetListener
 
 TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
     NetworkNamespace ns;
     if (! ns.isAvailable())
         GTEST_SKIP() << ns.whyUnavailable();
@@ -92,12 +73,18 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
     ArtNetListener artNet (ns);
     ASSERT_TRUE (artNet.bound);
 
-    const std::vector<std::string> environment { "HOME=" + home.get().getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" };
-
     // The program runs inside the namespace, where its Art-Net and OSC stay private.
     const auto inside = ns.enterCommand();
-    SpawnedProcess app ({ "/bin/sh", "-c", "exec " + inside + MIREVO_APP_BINARY " '" + show.getFullPathName().toStdString() + "'" }, environment);
-    ASSERT_TRUE (app.started());
+    ProgramUnderTest app (home.get(), inside);
+    ASSERT_TRUE (app.start ("'" + show.getFullPathName().toStdString() + "'"));
+
+    // The id of the program's window with this title, or empty.
+    const auto windowId = [&app] (const std::string& title, int seconds)
+    {
+        const auto window = app.waitForWindow (title, seconds);
+        return window.has_value() ? window->id : std::string();
+    };
+    const auto key = ProgramUnderTest::key;
 
     // The title names the document given on the command line.
     auto main = windowId ("Mirevo - show.orvmv", 60);
@@ -135,17 +122,12 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
     EXPECT_TRUE (show.loadFileAsString().contains ("StartMs=\"43200000\""));
 
     // A second start hands its document to the running program and ends.
-    SpawnedProcess second ({ "/bin/sh", "-c", "exec " + inside + MIREVO_APP_BINARY " '" + other.getFullPathName().toStdString() + "'" }, environment);
+    ProgramUnderTest second (home.get(), inside);
+    ASSERT_TRUE (second.start ("'" + other.getFullPathName().toStdString() + "'"));
     EXPECT_EQ (second.waitForExit (30'000), std::optional<int> (0));
     EXPECT_FALSE (windowId ("Mirevo - other.orvmv", 20).empty()) << "the running program opened the second document";
 
-    main = windowId ("Mirevo - other.orvmv", 1);
-    ASSERT_FALSE (main.empty());
-    std::optional<int> exitCode;
-    for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
-    {
-        EXPECT_EQ (runCommand (helpers + "xwindow.py close " + main).exitCode, 0);
-        exitCode = app.waitForExit (3000);
-    }
-    EXPECT_EQ (exitCode, std::optional<int> (0));
+    const auto last = app.waitForWindow ("Mirevo - other.orvmv", 1);
+    ASSERT_TRUE (last.has_value());
+    EXPECT_EQ (app.closeUntilExit (*last), std::optional<int> (0));
 }
