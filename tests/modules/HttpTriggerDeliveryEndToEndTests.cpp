@@ -53,13 +53,6 @@ void stopAsReleased (SenderComponent& sender)
     sender.queueTriggerEvent (0);
 }
 
-void pumpFor (int ms)
-{
-    runUntil ([]
-              { return false; },
-              ms);
-}
-
 // Every event of every delivered batch, in order.
 std::vector<juce::var> eventsOf (const std::vector<TriggerServer::Request>& requests)
 {
@@ -212,7 +205,8 @@ TEST (HttpTriggerDeliveryEndToEnd, NoUpdateSendsEachStartAndStopAtOnce)
                                2000));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 500.0) << "a start leaves at once";
 
-        pumpFor (1200);
+        // Longer than a one-second interval: nothing more may be sent meanwhile.
+        keepRunningFor (1200);
         auto requests = server.delivered();
         ASSERT_EQ (requests.size(), before + 1) << "frames of a running output are not sent";
         auto events = eventsOf ({ requests.back() });
@@ -293,7 +287,8 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
         fault.begin();
         const auto framesBefore = ext->getClock().frameCounter.load();
         const auto packetsBefore = counter->packets();
-        pumpFor (faultMs);
+        // The fault lasts this long: the senders' rates and what waits are measured over it.
+        keepRunningFor (faultMs);
 
         // 25 fps over the fault, with room for a loaded machine.
         EXPECT_GT (ext->getClock().frameCounter.load() - framesBefore, faultMs * 25 / 1000 * 8 / 10) << "the Ext output kept running";

@@ -111,9 +111,8 @@ TEST (SenderJumpEndToEnd, TheFirstPacketAfterAJumpCarriesThePlacedLabelWhenItBeg
 
         sender->setFrameRate (c.rateIndex, false);
         sender->artNetButton.triggerClick();
-        runUntil ([]
-                  { return false; },
-                  20);
+        ASSERT_TRUE (deliverPostedMessages());
+        ASSERT_EQ (sender->getOutputMode(), SenderComponent::artNet);
 
         sender->syncToInput (3'600'000);
         sender->activateRouting (0);
@@ -121,7 +120,8 @@ TEST (SenderJumpEndToEnd, TheFirstPacketAfterAJumpCarriesThePlacedLabelWhenItBeg
                                { return capture->snapshot().size() >= 6; },
                                10'000));
 
-        // Mid-sleep, at an arbitrary phase of the running schedule.
+        // Mid-sleep, at an arbitrary phase of the running schedule: the pause
+        // chooses the phase, nothing is waited for.
         juce::Thread::sleep (7);
         const auto jumpAt = TimeSource::highResolutionMs();
         sender->syncToInput (c.jumpTo);
