@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "codecs/artnet/ArtTimecodeSender.h"
-#include "core/SocketOptions.h"
+#include "core/Timecode.h"
+#include "support/ArtNetTap.h"
 #include "support/NetworkNamespace.h"
 #include "support/ProgramUnderTest.h"
 #include "support/TempFolder.h"
@@ -21,38 +21,6 @@ juce::String showDocument (const juce::String& generator, int oscPort)
            juce::String (oscPort) + "\" enabled=\"1\"/>\n</Config>\n";
 }
 
-// Art-Net timecode read from the loopback of the namespace the program runs in.
-struct ArtNetListener
-{
-    std::unique_ptr<juce::DatagramSocket> socket;
-    bool bound = false;
-
-    explicit ArtNetListener (const NetworkNamespace& ns)
-    {
-        // The socket belongs to the namespace it is made in.
-        NetworkNamespace::Scope inside (ns);
-        socket = std::make_unique<juce::DatagramSocket> (false);
-        allowPortSharing (*socket);
-        bound = inside.entered() && socket->bindToPort (ArtTimecodeSender::port, "127.0.0.1");
-    }
-
-    // The first label that arrives within the timeout, as "HH:MM:SS:FF".
-    std::optional<std::string> nextLabel (int timeoutMs)
-    {
-        std::uint8_t b[64];
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (socket->waitUntilReady (true, 50) == 1 && socket->read (b, (int) sizeof (b), false) == ArtTimecodeSender::packetSize)
-            {
-                char text[16];
-                std::snprintf (text, sizeof (text), "%02d:%02d:%02d:%02d", b[17], b[16], b[15], b[14]);
-                return std::string (text);
-            }
-        }
-        return std::nullopt;
-    }
-};
 } // namespace
 
 TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
@@ -70,8 +38,8 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
     ASSERT_TRUE (show.replaceWithText (showDocument ("Clock", oscPort)));
     ASSERT_TRUE (other.replaceWithText (showDocument ("Other", oscPort + 1)));
 
-    ArtNetListener artNet (ns);
-    ASSERT_TRUE (artNet.bound);
+    ArtNetTap artNet (ns);
+    ASSERT_TRUE (artNet.isBound());
 
     // The program runs inside the namespace, where its Art-Net and OSC stay private.
     const auto inside = ns.enterCommand();
@@ -93,14 +61,14 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
     // Its generator drives its routed Art-Net sender.
     const auto osc = [&] (const std::string& args)
     { return runCommand (inside + "oscsend 127.0.0.1 " + std::to_string (oscPort) + " /MirevoApp " + args).exitCode == 0; };
-    std::optional<std::string> label;
+    std::optional<Timecode> label;
     for (int attempt = 0; attempt < 50 && ! label; ++attempt)
     {
         ASSERT_TRUE (osc ("ss Clock play"));
         label = artNet.nextLabel (200);
     }
     ASSERT_TRUE (label.has_value()) << "no Art-Net from the document's sender";
-    EXPECT_EQ (label->substr (0, 5), "10:00") << *label;
+    EXPECT_EQ (formatTimecode (*label).view().substr (0, 5), "10:00") << formatTimecode (*label).c_str();
 
     // A change marks the title; Ctrl+S saves it and clears the mark.
     ASSERT_TRUE (osc ("ss Clock stop"));
