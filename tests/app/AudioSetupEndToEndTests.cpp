@@ -2,25 +2,19 @@
 
 #include "modules/SenderComponent.h"
 #include "support/ComponentSearch.h"
-#include "support/JackServer.h"
 #include "support/MessageLoop.h"
-#include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "support/PrivateJackWorkspace.h"
 
 // On a private JACK server: the audio page lists JACK, choosing it writes the
 // audio configuration, the next start opens it, and an LTC sender offers its outputs.
 TEST (AudioSetupEndToEnd, TheJackDeviceIsChosenKeptAndReopened)
 {
-    JackServer jack;
-    ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
+    PrivateJackWorkspace workspace;
+    ASSERT_TRUE (workspace.jack.isRunning()) << "jackd with the dummy driver did not start";
 
-    TempFolder temp;
-    auto folders = temp.appFolders();
-    folders.createMissing();
-    const auto configuration = folders.fileOf ("audioConfig.orvc");
+    const auto configuration = workspace.folders().fileOf ("audioConfig.orvc");
     {
-        TopComponent top (folders);
-        top.setSize (1500, 800);
+        auto& top = workspace.workspace();
         auto& devices = top.getAudioDeviceManager();
         auto& page = top.getPreferences().getAudioSetup();
         top.getPreferences().setWindowShowing (true);
@@ -72,7 +66,8 @@ TEST (AudioSetupEndToEnd, TheJackDeviceIsChosenKeptAndReopened)
         top.getPreferences().setWindowShowing (false);
     }
 
-    TopComponent restarted (folders);
+    workspace.restart();
+    auto& restarted = workspace.workspace();
     auto* device = restarted.getAudioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getTypeName(), "JACK");

@@ -1,32 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "codecs/artnet/ArtTimecodeSender.h"
-#include "platform/SocketOptions.h"
+#include "core/Timecode.h"
+#include "support/ArtNetTap.h"
 #include "support/NetworkNamespace.h"
-#include "support/SpawnedProcess.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempFolder.h"
 
 namespace
 {
-const std::string helpers = MIREVO_SOURCE_DIR "/tests/support/";
-
-std::string windowId (const std::string& title, int seconds = 30)
-{
-    const auto result = runCommand (helpers + "xwindow.py wait '" + title + "' " + std::to_string (seconds) + " 2>&1");
-    if (result.exitCode != 0)
-        return {};
-    std::string id;
-    std::istringstream (result.output) >> id;
-    return id;
-}
-
-bool key (const std::string& window, const std::string& chord)
-{
-    return runCommand (helpers + "xkey.py " + window + " " + chord).exitCode == 0;
-}
-
 // A show with a generator routed to an Art-Net sender and OSC on.
 juce::String showDocument (const juce::String& generator, int oscPort)
 {
@@ -40,44 +21,12 @@ juce::String showDocument (const juce::String& generator, int oscPort)
            juce::String (oscPort) + "\" enabled=\"1\"/>\n</Config>\n";
 }
 
-// Art-Net timecode read from the loopback of the namespace the program runs in.
-struct ArtNetListener
-{
-    std::unique_ptr<juce::DatagramSocket> socket;
-    bool bound = false;
-
-    explicit ArtNetListener (const NetworkNamespace& ns)
-    {
-        // The socket belongs to the namespace it is made in.
-        NetworkNamespace::Scope inside (ns);
-        socket = std::make_unique<juce::DatagramSocket> (false);
-        allowPortSharing (*socket);
-        bound = inside.entered() && socket->bindToPort (ArtTimecodeSender::port, "127.0.0.1");
-    }
-
-    // The first label that arrives within the timeout, as "HH:MM:SS:FF".
-    std::optional<std::string> nextLabel (int timeoutMs)
-    {
-        std::uint8_t b[64];
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (socket->waitUntilReady (true, 50) == 1 && socket->read (b, (int) sizeof (b), false) == ArtTimecodeSender::packetSize)
-            {
-                char text[16];
-                std::snprintf (text, sizeof (text), "%02d:%02d:%02d:%02d", b[17], b[16], b[15], b[14]);
-                return std::string (text);
-            }
-        }
-        return std::nullopt;
-    }
-};
 } // namespace
 
 TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
     NetworkNamespace ns;
     if (! ns.isAvailable())
         GTEST_SKIP() << ns.whyUnavailable();
@@ -89,15 +38,21 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
     ASSERT_TRUE (show.replaceWithText (showDocument ("Clock", oscPort)));
     ASSERT_TRUE (other.replaceWithText (showDocument ("Other", oscPort + 1)));
 
-    ArtNetListener artNet (ns);
-    ASSERT_TRUE (artNet.bound);
-
-    const std::vector<std::string> environment { "HOME=" + home.get().getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" };
+    ArtNetTap artNet (ns);
+    ASSERT_TRUE (artNet.isBound());
 
     // The program runs inside the namespace, where its Art-Net and OSC stay private.
     const auto inside = ns.enterCommand();
-    SpawnedProcess app ({ "/bin/sh", "-c", "exec " + inside + MIREVO_APP_BINARY " '" + show.getFullPathName().toStdString() + "'" }, environment);
-    ASSERT_TRUE (app.started());
+    ProgramUnderTest app (home.get(), inside);
+    ASSERT_TRUE (app.start ("'" + show.getFullPathName().toStdString() + "'"));
+
+    // The id of the program's window with this title, or empty.
+    const auto windowId = [&app] (const std::string& title, int seconds)
+    {
+        const auto window = app.waitForWindow (title, seconds);
+        return window.has_value() ? window->id : std::string();
+    };
+    const auto key = ProgramUnderTest::key;
 
     // The title names the document given on the command line.
     auto main = windowId ("Mirevo - show.orvmv", 60);
@@ -106,14 +61,14 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
     // Its generator drives its routed Art-Net sender.
     const auto osc = [&] (const std::string& args)
     { return runCommand (inside + "oscsend 127.0.0.1 " + std::to_string (oscPort) + " /MirevoApp " + args).exitCode == 0; };
-    std::optional<std::string> label;
+    std::optional<Timecode> label;
     for (int attempt = 0; attempt < 50 && ! label; ++attempt)
     {
         ASSERT_TRUE (osc ("ss Clock play"));
         label = artNet.nextLabel (200);
     }
     ASSERT_TRUE (label.has_value()) << "no Art-Net from the document's sender";
-    EXPECT_EQ (label->substr (0, 5), "10:00") << *label;
+    EXPECT_EQ (formatTimecode (*label).view().substr (0, 5), "10:00") << formatTimecode (*label).c_str();
 
     // A change marks the title; Ctrl+S saves it and clears the mark.
     ASSERT_TRUE (osc ("ss Clock stop"));
@@ -135,17 +90,12 @@ TEST (DocumentEndToEnd, CommandLineDocumentKeysInEveryWindowAndASecondStart)
     EXPECT_TRUE (show.loadFileAsString().contains ("StartMs=\"43200000\""));
 
     // A second start hands its document to the running program and ends.
-    SpawnedProcess second ({ "/bin/sh", "-c", "exec " + inside + MIREVO_APP_BINARY " '" + other.getFullPathName().toStdString() + "'" }, environment);
+    ProgramUnderTest second (home.get(), inside);
+    ASSERT_TRUE (second.start ("'" + other.getFullPathName().toStdString() + "'"));
     EXPECT_EQ (second.waitForExit (30'000), std::optional<int> (0));
     EXPECT_FALSE (windowId ("Mirevo - other.orvmv", 20).empty()) << "the running program opened the second document";
 
-    main = windowId ("Mirevo - other.orvmv", 1);
-    ASSERT_FALSE (main.empty());
-    std::optional<int> exitCode;
-    for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
-    {
-        EXPECT_EQ (runCommand (helpers + "xwindow.py close " + main).exitCode, 0);
-        exitCode = app.waitForExit (3000);
-    }
-    EXPECT_EQ (exitCode, std::optional<int> (0));
+    const auto last = app.waitForWindow ("Mirevo - other.orvmv", 1);
+    ASSERT_TRUE (last.has_value());
+    EXPECT_EQ (app.closeUntilExit (*last), std::optional<int> (0));
 }

@@ -16,7 +16,7 @@ struct PreferencesTest : WorkspaceFixture
     void click (juce::Button& button)
     {
         button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_TRUE (deliverPostedMessages());
     }
 
     // The colour mode every module's full-screen view shows.

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sstream>
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -13,65 +11,12 @@
 #include "app/Settings.h"
 #include "app/WorkspaceRecovery.h"
 #include "support/NetworkNamespace.h"
-#include "support/SpawnedProcess.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace
 {
-const std::string xwindow = MIREVO_SOURCE_DIR "/tests/support/xwindow.py";
-
-struct Window
-{
-    std::string id;
-    int width = 0;
-    int height = 0;
-};
-
-// Only the given process's window when a pid is given: another test may run
-// the program at the same time on the same display.
-std::optional<Window> waitForWindow (const std::string& title, int pid = 0)
-{
-    const auto result = runCommand (xwindow + " wait '" + title + "' 60" + (pid > 0 ? " " + std::to_string (pid) : std::string()));
-    if (result.exitCode != 0)
-        return std::nullopt;
-
-    Window w;
-    std::istringstream (result.output) >> w.id >> w.width >> w.height;
-    return w;
-}
-
-std::vector<std::string> privateHome (const juce::File& home)
-{
-    return { "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" };
-}
-
-// The program through a shell, for what only a shell gives: its standard
-// error in a file, a prefix such as a namespace. The shell execs, so the
-// process is the program itself.
-std::unique_ptr<SpawnedProcess> startWithShell (const juce::File& home, const std::string& prefix, const std::string& arguments, const juce::File& stderrFile)
-{
-    return std::make_unique<SpawnedProcess> (std::vector<std::string> { "/bin/sh", "-c", "exec " + prefix + MIREVO_APP_BINARY " " + arguments + " 2>'" + stderrFile.getFullPathName().toStdString() + "'" },
-                                             privateHome (home));
-}
-
-bool socketExists (const juce::File& file)
-{
-    struct stat info;
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISSOCK (info.st_mode);
-}
-
-// Waits for the running program to take hand-overs: its channel is the last thing it opens.
-bool waitForChannel (const juce::File& userFolder)
-{
-    for (int i = 0; i < 600; ++i)
-    {
-        if (socketExists (userFolder.getChildFile (".instance")))
-            return true;
-        juce::Thread::sleep (50);
-    }
-    return false;
-}
-
 // Sends raw bytes as one message; true when the program answered them.
 bool sendBytes (const juce::File& socketFile, const std::string& bytes)
 {
@@ -91,55 +36,31 @@ bool sendBytes (const juce::File& socketFile, const std::string& bytes)
     return answered;
 }
 
-int windowCount (const std::string& title, int pid)
-{
-    return std::atoi (runCommand (xwindow + " count '" + title + "' " + std::to_string (pid)).output.c_str());
-}
-
 // Starts the real program with a private home folder, waits for its window,
 // closes it as a window manager would and waits for the program to end.
-std::optional<Window> runAndClose (const juce::File& home)
+std::optional<ProgramUnderTest::Window> runAndClose (const juce::File& home)
 {
-    // The close must not race start-up: the program says when it has started.
-    const auto log = home.getChildFile ("Documents/ORVIX/Mirevo/log.orvog");
-    const auto starts = [&log]
-    {
-        const auto text = log.loadFileAsString();
-        int n = 0;
-        for (int at = text.indexOf ("Finished starting application"); at >= 0; at = text.indexOf (at + 1, "Finished starting application"))
-            ++n;
-        return n;
-    };
-    const auto startsBefore = starts();
+    ProgramUnderTest app (home);
+    EXPECT_TRUE (app.start());
 
-    SpawnedProcess app ({ MIREVO_APP_BINARY }, { "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" });
-    EXPECT_TRUE (app.started());
-
-    auto window = waitForWindow ("Mirevo - untitled.orvmv", app.getPid());
+    auto window = app.waitForWindow ("Mirevo - untitled.orvmv");
     EXPECT_TRUE (window.has_value()) << "no main window with the untitled title";
     if (! window)
         return std::nullopt;
 
-    for (int i = 0; i < 600 && starts() == startsBefore; ++i)
-        juce::Thread::sleep (50);
-    EXPECT_GT (starts(), startsBefore);
-    // A close request sent right after start-up is sometimes lost on a loaded
-    // machine; ask again (a prompt would still keep the program open).
-    std::optional<int> exitCode;
-    for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
-    {
-        EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
-        exitCode = app.waitForExit (3000);
-    }
-    EXPECT_EQ (exitCode, std::optional<int> (0)) << "closing an unchanged workspace quits without a prompt";
+    // The close must not race start-up: the program says when its workspace
+    // has started, and opens its instance channel last of all.
+    EXPECT_TRUE (app.waitUntilStarted());
+    EXPECT_TRUE (app.waitForChannel());
+    EXPECT_EQ (app.closeUntilExit (*window), std::optional<int> (0)) << "closing an unchanged workspace quits without a prompt";
     return window;
 }
 } // namespace
 
 TEST (TimecodeApplicationEndToEnd, StartsClosesAndKeepsItsSettingsAcrossARestart)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
 
     TempFolder home;
     const auto userFolder = home.child ("Documents/ORVIX/Mirevo");
@@ -180,8 +101,8 @@ TEST (TimecodeApplicationEndToEnd, StartsClosesAndKeepsItsSettingsAcrossARestart
 // settings it writes no longer lead back to the file.
 TEST (TimecodeApplicationEndToEnd, RefusedFilesAtStartShowAnAlertAndAreForgotten)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
 
     const auto nestedDocument = []
     {
@@ -250,23 +171,18 @@ TEST (TimecodeApplicationEndToEnd, RefusedFilesAtStartShowAnAlertAndAreForgotten
             ASSERT_TRUE (settings.write (userFolder.getChildFile ("settings.orvs")));
         }
 
-        SpawnedProcess app ({ MIREVO_APP_BINARY }, { "HOME=" + home.get().getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" });
-        ASSERT_TRUE (app.started());
+        ProgramUnderTest app (home.get());
+        ASSERT_TRUE (app.start());
 
-        const auto window = waitForWindow ("Mirevo - untitled.orvmv", app.getPid());
+        const auto window = app.waitForWindow ("Mirevo - untitled.orvmv");
         ASSERT_TRUE (window.has_value()) << "no main window: the program crashed or hung";
-        EXPECT_TRUE (waitForWindow ("File Error", app.getPid()).has_value()) << "no alert";
+        EXPECT_TRUE (app.waitForWindow ("File Error").has_value()) << "no alert";
 
-        // A close that races start-up (or the alert taking the focus) can be
-        // lost on a loaded machine: ask again until the program ends.
-        std::optional<int> exitCode;
-        for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
-        {
-            juce::Thread::sleep (500);
-            EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
-            exitCode = app.waitForExit (3000);
-        }
-        EXPECT_EQ (exitCode, std::optional<int> (0));
+        // A close that races start-up can be lost: it waits for the instance
+        // channel, the last thing a start opens, and is asked again while the
+        // alert takes the focus.
+        EXPECT_TRUE (app.waitForChannel());
+        EXPECT_EQ (app.closeUntilExit (*window), std::optional<int> (0));
 
         const auto log = userFolder.getChildFile ("log.orvog").loadFileAsString();
         EXPECT_TRUE (log.contains ("File refused: \"" + refusedPath + "\"")) << log;
@@ -282,8 +198,8 @@ TEST (TimecodeApplicationEndToEnd, RefusedFilesAtStartShowAnAlertAndAreForgotten
 // a close does: settings written, the channel's socket removed, exit status 0.
 TEST (TimecodeApplicationEndToEnd, TerminationSignalsEndTheProgramInOrder)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
 
     for (const auto& [signal, name] : { std::pair { SIGTERM, "SIGTERM" }, { SIGINT, "SIGINT" }, { SIGHUP, "SIGHUP" } })
     {
@@ -291,25 +207,26 @@ TEST (TimecodeApplicationEndToEnd, TerminationSignalsEndTheProgramInOrder)
         TempFolder home;
         const auto userFolder = home.child ("Documents/ORVIX/Mirevo");
 
-        SpawnedProcess app ({ MIREVO_APP_BINARY }, privateHome (home.get()));
-        ASSERT_TRUE (app.started());
-        ASSERT_TRUE (waitForWindow ("Mirevo - untitled.orvmv", app.getPid()).has_value());
-        ASSERT_TRUE (waitForChannel (userFolder));
+        ProgramUnderTest app (home.get());
+        ASSERT_TRUE (app.start());
+        ASSERT_TRUE (app.waitForWindow ("Mirevo - untitled.orvmv").has_value());
+        ASSERT_TRUE (app.waitForChannel());
 
-        ASSERT_EQ (::kill (app.getPid(), signal), 0);
+        ASSERT_EQ (::kill (app.pid(), signal), 0);
         EXPECT_EQ (app.waitForExit (30'000), std::optional<int> (0));
 
         const auto settings = Settings::read (userFolder.getChildFile ("settings.orvs"));
         ASSERT_TRUE (settings.has_value()) << "settings not written";
         EXPECT_EQ (settings->lastFile, userFolder.getFullPathName() + "/untitled.orvmv");
-        EXPECT_FALSE (socketExists (userFolder.getChildFile (".instance"))) << "the socket was left behind";
+        EXPECT_FALSE (ProgramUnderTest::socketExists (app.channelSocket())) << "the socket was left behind";
         EXPECT_TRUE (userFolder.getChildFile ("log.orvog").loadFileAsString().contains (juce::String ("Ending on ") + name));
         EXPECT_FALSE (userFolder.getChildFile (WorkspaceRecovery::fileName).exists()) << "nothing was unsaved";
 
         // The channel works again for the next program.
-        SpawnedProcess next ({ MIREVO_APP_BINARY }, privateHome (home.get()));
-        ASSERT_TRUE (waitForChannel (userFolder)) << "the next program could not open the channel";
-        next.terminate (30'000);
+        ProgramUnderTest next (home.get());
+        ASSERT_TRUE (next.start());
+        ASSERT_TRUE (next.waitForChannel()) << "the next program could not open the channel";
+        next.process().terminate (30'000);
         EXPECT_EQ (next.waitForExit (0), std::optional<int> (0));
     }
 }
@@ -319,8 +236,8 @@ TEST (TimecodeApplicationEndToEnd, TerminationSignalsEndTheProgramInOrder)
 // while the document on disk stays as the operator saved it.
 TEST (TimecodeApplicationEndToEnd, UnsavedChangesSurviveASignalAndTheNextStartOffersThem)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
     NetworkNamespace ns;
     if (! ns.isAvailable())
         GTEST_SKIP() << ns.whyUnavailable();
@@ -337,22 +254,23 @@ TEST (TimecodeApplicationEndToEnd, UnsavedChangesSurviveASignalAndTheNextStartOf
     const auto inside = ns.enterCommand();
     const auto stderrFile = home.child ("stderr.txt");
 
-    auto app = startWithShell (home.get(), inside, "'" + show.getFullPathName().toStdString() + "'", stderrFile);
-    ASSERT_TRUE (waitForWindow ("Mirevo - show.orvmv", app->getPid()).has_value());
-    ASSERT_TRUE (waitForChannel (userFolder));
+    ProgramUnderTest app (home.get(), inside);
+    ASSERT_TRUE (app.start ("'" + show.getFullPathName().toStdString() + "'", stderrFile));
+    ASSERT_TRUE (app.waitForWindow ("Mirevo - show.orvmv").has_value());
+    ASSERT_TRUE (app.waitForChannel());
 
     // A change made by OSC marks the workspace.
-    std::optional<Window> marked;
+    std::optional<ProgramUnderTest::Window> marked;
     for (int attempt = 0; attempt < 20 && ! marked; ++attempt)
     {
         ASSERT_EQ (runCommand (inside + "oscsend 127.0.0.1 " + std::to_string (oscPort) + " /MirevoApp siiii Clock 11 0 0 0").exitCode, 0);
-        marked = waitForWindow ("Mirevo - show.orvmv *", app->getPid());
+        marked = app.waitForWindow ("Mirevo - show.orvmv *");
     }
     ASSERT_TRUE (marked.has_value()) << "the change is not marked";
 
-    ASSERT_EQ (::kill (app->getPid(), SIGTERM), 0);
-    EXPECT_EQ (app->waitForExit (30'000), std::optional<int> (0));
-    EXPECT_FALSE (socketExists (userFolder.getChildFile (".instance")));
+    ASSERT_EQ (::kill (app.pid(), SIGTERM), 0);
+    EXPECT_EQ (app.waitForExit (30'000), std::optional<int> (0));
+    EXPECT_FALSE (ProgramUnderTest::socketExists (app.channelSocket()));
     EXPECT_TRUE (Settings::read (userFolder.getChildFile ("settings.orvs")).has_value());
     const auto kept = recoveryFile.loadFileAsString();
     EXPECT_TRUE (kept.contains ("StartMs=\"39600000\"")) << kept;
@@ -360,19 +278,19 @@ TEST (TimecodeApplicationEndToEnd, UnsavedChangesSurviveASignalAndTheNextStartOf
     EXPECT_EQ (show.loadFileAsString(), saved);
 
     // The next start asks; Return takes the first answer, "Reopen".
-    app = startWithShell (home.get(), inside, "", stderrFile);
-    const auto question = waitForWindow ("Reopen unsaved changes?", app->getPid());
+    ASSERT_TRUE (app.start ({}, stderrFile));
+    const auto question = app.waitForWindow ("Reopen unsaved changes?");
     ASSERT_TRUE (question.has_value()) << "the recovery was not offered";
-    ASSERT_EQ (runCommand (MIREVO_SOURCE_DIR "/tests/support/xkey.py " + question->id + " Return").exitCode, 0);
-    EXPECT_TRUE (waitForWindow ("Mirevo - show.orvmv *", app->getPid()).has_value()) << "the recovered workspace is not the changed show";
-    for (int i = 0; i < 200 && recoveryFile.exists(); ++i)
-        juce::Thread::sleep (50);
-    EXPECT_FALSE (recoveryFile.exists());
+    ASSERT_TRUE (ProgramUnderTest::key (question->id, "Return"));
+    EXPECT_TRUE (app.waitForWindow ("Mirevo - show.orvmv *").has_value()) << "the recovered workspace is not the changed show";
+    EXPECT_TRUE (waitUntil ([&]
+                            { return ! recoveryFile.exists(); },
+                            10'000));
     EXPECT_EQ (show.loadFileAsString(), saved) << "the document was overwritten without a save";
 
     // Still unsaved: a second signal keeps it again.
-    ASSERT_EQ (::kill (app->getPid(), SIGTERM), 0);
-    EXPECT_EQ (app->waitForExit (30'000), std::optional<int> (0));
+    ASSERT_EQ (::kill (app.pid(), SIGTERM), 0);
+    EXPECT_EQ (app.waitForExit (30'000), std::optional<int> (0));
     EXPECT_TRUE (recoveryFile.loadFileAsString().contains ("StartMs=\"39600000\""));
 }
 
@@ -380,8 +298,8 @@ TEST (TimecodeApplicationEndToEnd, UnsavedChangesSurviveASignalAndTheNextStartOf
 // standard error, and the program still runs and ends normally.
 TEST (TimecodeApplicationEndToEnd, AnUnwritableUserFolderIsToldOnceAtStart)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
 
     struct Case
     {
@@ -418,20 +336,14 @@ TEST (TimecodeApplicationEndToEnd, AnUnwritableUserFolderIsToldOnceAtStart)
         TempFolder home;
         const auto prefix = c.prepare (home.get());
         const auto stderrFile = home.child ("stderr.txt");
-        auto app = startWithShell (home.get(), prefix, "", stderrFile);
+        ProgramUnderTest app (home.get(), prefix);
+        ASSERT_TRUE (app.start ({}, stderrFile));
 
-        const auto window = waitForWindow ("Mirevo - untitled.orvmv", app->getPid());
+        const auto window = app.waitForWindow ("Mirevo - untitled.orvmv");
         ASSERT_TRUE (window.has_value()) << stderrFile.loadFileAsString();
-        EXPECT_TRUE (waitForWindow ("File Error", app->getPid()).has_value()) << "no alert";
-        EXPECT_EQ (windowCount ("File Error", app->getPid()), 1);
-
-        std::optional<int> exitCode;
-        for (int attempt = 0; attempt < 10 && ! exitCode.has_value(); ++attempt)
-        {
-            EXPECT_EQ (runCommand (xwindow + " close " + window->id).exitCode, 0);
-            exitCode = app->waitForExit (3000);
-        }
-        EXPECT_EQ (exitCode, std::optional<int> (0));
+        EXPECT_TRUE (app.waitForWindow ("File Error").has_value()) << "no alert";
+        EXPECT_EQ (app.windowCount ("File Error"), 1);
+        EXPECT_EQ (app.closeUntilExit (*window), std::optional<int> (0));
 
         const auto told = juce::StringArray::fromLines (stderrFile.loadFileAsString());
         const auto userFolder = home.child ("Documents/ORVIX/Mirevo").getFullPathName();
@@ -451,17 +363,18 @@ TEST (TimecodeApplicationEndToEnd, AnUnwritableUserFolderIsToldOnceAtStart)
 // shows one alert.
 TEST (TimecodeApplicationEndToEnd, BytesThatAreNoTextAndFloodsOfRefusedHandOversAreSurvived)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
 
     TempFolder home;
     const auto userFolder = home.child ("Documents/ORVIX/Mirevo");
     const auto socketFile = userFolder.getChildFile (".instance");
     const auto stderrFile = home.child ("stderr.txt");
 
-    auto app = startWithShell (home.get(), "", "$(printf '/shows/\\377\\376\\300.orvmv')", stderrFile);
-    ASSERT_TRUE (waitForWindow ("Mirevo - untitled.orvmv", app->getPid()).has_value()) << "the start did not survive its argument";
-    ASSERT_TRUE (waitForChannel (userFolder));
+    ProgramUnderTest app (home.get());
+    ASSERT_TRUE (app.start ("$(printf '/shows/\\377\\376\\300.orvmv')", stderrFile));
+    ASSERT_TRUE (app.waitForWindow ("Mirevo - untitled.orvmv").has_value()) << "the start did not survive its argument";
+    ASSERT_TRUE (app.waitForChannel());
     EXPECT_TRUE (stderrFile.loadFileAsString().contains ("argument 1 was ignored: it is not UTF-8 text"));
 
     // Random bytes, as an attacker would write them; led by a byte no text holds.
@@ -477,14 +390,13 @@ TEST (TimecodeApplicationEndToEnd, BytesThatAreNoTextAndFloodsOfRefusedHandOvers
     const int handOvers = 300;
     for (int i = 0; i < handOvers; ++i)
         ASSERT_TRUE (InstanceChannel::sendToRunning (socketFile, home.child ("missing-" + juce::String (i) + ".orvmv").getFullPathName())) << "hand-over " << i;
-    ASSERT_TRUE (waitForWindow ("File Error", app->getPid()).has_value());
+    ASSERT_TRUE (app.waitForWindow ("File Error").has_value());
     // Every hand-over has reached the program once the last one is in the log.
-    const auto log = userFolder.getChildFile ("log.orvog");
-    for (int i = 0; i < 600 && ! log.loadFileAsString().contains ("missing-" + juce::String (handOvers - 1) + ".orvmv"); ++i)
-        juce::Thread::sleep (50);
-    EXPECT_EQ (windowCount ("File Error", app->getPid()), 1);
+    const auto log = app.logFile();
+    EXPECT_TRUE (waitForFileToContain (log, "missing-" + juce::String (handOvers - 1) + ".orvmv", 30'000));
+    EXPECT_EQ (app.windowCount ("File Error"), 1);
     EXPECT_TRUE (log.loadFileAsString().contains ("Instance channel: a message of")) << "refused bytes are logged";
 
-    ASSERT_EQ (::kill (app->getPid(), SIGTERM), 0);
-    EXPECT_EQ (app->waitForExit (30'000), std::optional<int> (0)) << "the program did not survive";
+    ASSERT_EQ (::kill (app.pid(), SIGTERM), 0);
+    EXPECT_EQ (app.waitForExit (30'000), std::optional<int> (0)) << "the program did not survive";
 }

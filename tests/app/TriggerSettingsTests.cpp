@@ -23,7 +23,7 @@ struct TriggerSettingsTest : WorkspaceFixture
     void click (juce::Button& button)
     {
         button.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_TRUE (deliverPostedMessages());
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "displays/Alert.h"
+#include "support/MessageLoop.h"
 
 namespace
 {
@@ -17,7 +18,10 @@ void closeAll()
 {
     for (auto* w : alertWindows())
         w->exitModalState (0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Each window deletes itself when its modal state has ended.
+    EXPECT_TRUE (runUntil ([]
+                           { return alertWindows().isEmpty(); },
+                           10'000));
 }
 } // namespace
 

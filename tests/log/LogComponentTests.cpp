@@ -5,6 +5,7 @@
 #include "displays/Alert.h"
 #include "log/LogComponent.h"
 #include "log/LogWindow.h"
+#include "support/MessageLoop.h"
 #include "support/SpawnedProcess.h"
 #include "support/TempFolder.h"
 
@@ -26,7 +27,7 @@ struct LogComponentTest : ::testing::Test
     void click (juce::Button& b)
     {
         b.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        ASSERT_TRUE (deliverPostedMessages());
     }
 };
 // A file system of one page, already full: a real "disk full" for writes
@@ -147,7 +148,7 @@ TEST (LogWindow, EscapeAndCloseHideIt)
     log.append ({ 30, "10:00:00.080", "Out", "Sender 2", "MIDI", "Midi Through Port-0", "01:00:00.02", "30", "True" });
 
     window.show();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (window.windowVisible);
     EXPECT_EQ (view.getTable().getNumRows(), 3);
 

@@ -7,8 +7,9 @@
 #include "core/TimeSource.h"
 #include "support/JackServer.h"
 #include "support/NetworkNamespace.h"
-#include "support/SpawnedProcess.h"
+#include "support/ProgramUnderTest.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 // Real hosts play, locate and stop; the built plug-in sends; the real Mirevo
 // follows. Everything runs in a network namespace of the test's own, where
@@ -19,7 +20,6 @@ namespace D = DawLinkDatagram;
 
 constexpr int rate = 48000;
 constexpr int fps = 24; // the plug-in's default, and the sender's in the document
-const std::string xwindow = MIREVO_SOURCE_DIR "/tests/support/xwindow.py";
 
 struct Packet
 {
@@ -77,18 +77,6 @@ Traffic parse (const juce::String& capture, const juce::String& startHex)
         }
     }
     return traffic;
-}
-
-bool waitForFileToContain (const juce::File& file, const juce::String& text, std::uint32_t timeoutMs)
-{
-    const auto end = TimeSource::millisecondCounter() + timeoutMs;
-    while (TimeSource::millisecondCounter() < end)
-    {
-        if (file.loadFileAsString().contains (text))
-            return true;
-        juce::Thread::sleep (20);
-    }
-    return false;
 }
 
 // tshark on the namespace's loopback, started and proven to capture.
@@ -225,8 +213,8 @@ TEST_P (DawLinkArdourEndToEnd, MirevoFollowsPlayLocateAndStop)
         GTEST_SKIP() << missing;
     if (! hasTools (missing))
         GTEST_SKIP() << missing;
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs a display (the test command runs the suite under Xvfb)";
+    if (! ProgramUnderTest::hasDisplay())
+        GTEST_SKIP() << ProgramUnderTest::needsDisplay;
     NetworkNamespace ns;
     if (! ns.isAvailable())
         GTEST_SKIP() << ns.whyUnavailable();
@@ -261,19 +249,19 @@ TEST_P (DawLinkArdourEndToEnd, MirevoFollowsPlayLocateAndStop)
     Capture capture (ns, temp);
     ASSERT_TRUE (capture.start()) << capture.log.loadFileAsString();
 
-    SpawnedProcess mirevo ({ "/bin/sh", "-c", ns.enterCommand() + "'" MIREVO_APP_BINARY "' > " + temp.child ("mirevo.log").getFullPathName().toStdString() + " 2>&1" },
-                           { "HOME=" + home.getFullPathName().toStdString(), "XDG_CONFIG_HOME=", "XDG_DOCUMENTS_DIR=" });
-    ASSERT_TRUE (mirevo.started());
-    ASSERT_EQ (runCommand (xwindow + " wait 'Mirevo - daw.orvmv' 60").exitCode, 0) << "Mirevo did not open the document";
+    ProgramUnderTest mirevo (home, ns.enterCommand());
+    ASSERT_TRUE (mirevo.start ({}, temp.child ("mirevo.log")));
+    ASSERT_TRUE (mirevo.waitForWindow ("Mirevo - daw.orvmv").has_value()) << "Mirevo did not open the document";
 
     const auto ardourLog = temp.child ("ardour.log");
     SpawnedProcess ardour ({ "/bin/sh", "-c", ns.enterCommand() + "/usr/bin/env " + hostEnvironment + pluginEnvironment + "MV_SESSION=" + temp.child ("session").getFullPathName().toStdString() + " /usr/bin/ardour7-lua " + script.getFullPathName().toStdString() + " > " + ardourLog.getFullPathName().toStdString() + " 2>&1" });
     ASSERT_TRUE (ardour.started());
+    // The script stops the transport two seconds before it quits: the sender's
+    // last packet (a tenth of a second after the DAW's) is on the wire by now.
     EXPECT_EQ (ardour.waitForExit (120'000), std::optional<int> (0)) << ardourLog.loadFileAsString();
-    juce::Thread::sleep (500);
 
     const auto traffic = capture.finish();
-    mirevo.terminate (5000);
+    mirevo.process().terminate (5000);
 
     ASSERT_GE (traffic.identifications, 3) << "the plug-in announces itself every second";
     ASSERT_FALSE (traffic.daw.empty()) << "the plug-in sent no timecode: " << ardourLog.loadFileAsString();
@@ -386,6 +374,9 @@ TEST (DawLinkJalvEndToEnd, PositionRunsOnBetweenTransportChanges)
     const auto transport = [] (const std::string& command)
     { return runCommand ("echo '" + command + "' | /usr/bin/jack_transport > /dev/null 2>&1").exitCode; };
 
+    // The windows below are what is checked, not waits for something to
+    // arrive: a plug-in that sends sends a label every frame (42 ms), so half
+    // a second of nothing is a clear "nothing".
     ASSERT_EQ (transport ("locate " + std::to_string (10 * rate)), 0);
     read (500, timecodes, identifications);
     EXPECT_TRUE (timecodes.empty()) << "nothing while stopped";
@@ -393,9 +384,10 @@ TEST (DawLinkJalvEndToEnd, PositionRunsOnBetweenTransportChanges)
     ASSERT_EQ (transport ("play"), 0);
     read (3000, timecodes, identifications);
     ASSERT_EQ (transport ("stop"), 0);
+    // A label already on its way when the transport stopped still counts as playing.
     read (100, timecodes, identifications);
     const auto whilePlaying = timecodes.size();
-    read (1000, timecodes, identifications);
+    read (500, timecodes, identifications);
 
     ASSERT_FALSE (timecodes.empty()) << temp.child ("jalv.log").loadFileAsString();
     std::cout << "[ MEASURED ] jalv: " << whilePlaying << " labels in 3 s of playing, from " << timecodes.front().count << " to " << timecodes.back().count << "\n";

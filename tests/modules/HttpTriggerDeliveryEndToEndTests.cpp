@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
-#include "platform/SocketOptions.h"
 #include "modules/HttpTriggerDelivery.h"
 #include "modules/SenderComponent.h"
+#include "support/ArtNetTap.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
 #include "support/TriggerServer.h"
@@ -51,13 +51,6 @@ void stopAsReleased (SenderComponent& sender)
 {
     sender.chooseActiveInput();
     sender.queueTriggerEvent (0);
-}
-
-void pumpFor (int ms)
-{
-    runUntil ([]
-              { return false; },
-              ms);
 }
 
 // Every event of every delivered batch, in order.
@@ -113,38 +106,6 @@ private:
     std::thread thread;
 };
 
-// Counts Art-Net timecode packets on port 6454 of a private network's loopback.
-class ArtNetCounter
-{
-public:
-    ArtNetCounter()
-    {
-        allowPortSharing (socket);
-        bound = socket.bindToPort (ArtTimecodeSender::port, "127.0.0.1");
-        reader = std::thread ([this]
-                              {
-                                  std::uint8_t buffer[64];
-                                  while (! done)
-                                      if (socket.waitUntilReady (true, 20) == 1 && socket.read (buffer, (int) sizeof (buffer), false) == ArtTimecodeSender::packetSize)
-                                          ++count; });
-    }
-
-    ~ArtNetCounter()
-    {
-        done = true;
-        reader.join();
-    }
-
-    bool isBound() const noexcept { return bound; }
-    int packets() const noexcept { return count.load(); }
-
-private:
-    juce::DatagramSocket socket { false };
-    bool bound = false;
-    std::atomic<bool> done { false };
-    std::atomic<int> count { 0 };
-    std::thread reader;
-};
 } // namespace
 
 TEST (HttpTriggerDeliveryEndToEnd, BatchesArriveAtTheIntervalWithTheEventsOfARunningExtOutput)
@@ -212,7 +173,8 @@ TEST (HttpTriggerDeliveryEndToEnd, NoUpdateSendsEachStartAndStopAtOnce)
                                2000));
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 500.0) << "a start leaves at once";
 
-        pumpFor (1200);
+        // Longer than a one-second interval: nothing more may be sent meanwhile.
+        keepRunningFor (1200);
         auto requests = server.delivered();
         ASSERT_EQ (requests.size(), before + 1) << "frames of a running output are not sent";
         auto events = eventsOf ({ requests.back() });
@@ -247,12 +209,12 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
     HttpTriggerDelivery delivery;
 
     std::unique_ptr<SenderComponent> artNet;
-    std::unique_ptr<ArtNetCounter> counter;
+    std::unique_ptr<ArtNetTap> counter;
     {
         NetworkNamespace::Scope inside (ns);
         ASSERT_TRUE (inside.entered());
         artNet = std::make_unique<SenderComponent> (nullptr, nullptr, "Art 1");
-        counter = std::make_unique<ArtNetCounter>();
+        counter = std::make_unique<ArtNetTap> (ns);
     }
     ASSERT_TRUE (counter->isBound());
     artNet->setFrameRate (1, false);
@@ -292,12 +254,13 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
         SCOPED_TRACE (fault.name);
         fault.begin();
         const auto framesBefore = ext->getClock().frameCounter.load();
-        const auto packetsBefore = counter->packets();
-        pumpFor (faultMs);
+        const auto packetsBefore = counter->count();
+        // The fault lasts this long: the senders' rates and what waits are measured over it.
+        keepRunningFor (faultMs);
 
         // 25 fps over the fault, with room for a loaded machine.
         EXPECT_GT (ext->getClock().frameCounter.load() - framesBefore, faultMs * 25 / 1000 * 8 / 10) << "the Ext output kept running";
-        EXPECT_GT (counter->packets() - packetsBefore, faultMs * 25 / 1000 * 9 / 10) << "the Art-Net output kept its rate";
+        EXPECT_GT (counter->count() - packetsBefore, faultMs * 25 / 1000 * 9 / 10) << "the Art-Net output kept its rate";
         const auto status = delivery.getStatus();
         EXPECT_TRUE (status.lastError.isNotEmpty());
         EXPECT_GT (status.waiting, 25) << "the events of the fault wait for the server";

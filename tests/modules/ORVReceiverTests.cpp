@@ -18,7 +18,7 @@ struct ORVReceiverTest : ClockedWorkspaceFixture
     ORVReceiver& addReader()
     {
         board().addBar.orvButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_TRUE (deliverPostedMessages());
         return *board().inputCards.getLast()->getDawLinkReader();
     }
 
@@ -187,14 +187,14 @@ TEST_F (ORVReceiverTest, ClockRateAndLogShowAcceptedLabels)
     for (const auto& m : modes)
     {
         reader.unitButton.triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        ASSERT_TRUE (deliverPostedMessages());
         EXPECT_EQ (reader.unitCaption.getText(), m.caption);
         EXPECT_EQ (reader.clock.getLabel().getText(), m.clockText);
     }
 
     // In hundredths a move of 20 ms is not redrawn, 26 ms is.
     reader.unitButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (deliverPostedMessages());
     feed (reader, P::timecode (3, { 0, 0, 10, 5 }, 25)); // 10 200 ms, shown
     reader.updateClockText (true);
     feed (reader, P::timecode (3, { 0, 0, 10, 5 }, 30)); // 10 166 ms: 34 ms away
@@ -248,7 +248,7 @@ TEST_F (ORVReceiverTest, DocumentKeepsTheChoiceByNameAndDisplayMode)
 {
     auto& reader = addReader();
     reader.unitButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    ASSERT_TRUE (deliverPostedMessages());
     board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "FOH"));
     ASSERT_NE (board().connect (0, 0, 0), nullptr);
     feed (reader, P::identification (4000, "Stage Left"));
@@ -319,12 +319,12 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
     // Sent before any reader exists: dropped by the first poll. Until then
     // the board has nothing to poll for and its timer stands still.
     send (P::identification (1, "Stale"));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // A short window in which nothing may start the timer: there is no reader.
+    keepRunningFor (50);
     EXPECT_FALSE (board.isTimerRunning());
 
     auto* a = board.addDawLinkReader ("A")->getDawLinkReader();
     auto* b = board.addDawLinkReader ("B")->getDawLinkReader();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     send (P::identification (2, "Live"));
     ASSERT_TRUE (runUntil ([&]
@@ -427,7 +427,6 @@ TEST (ORVReceiverBoard, AReaderSeesOnlyWhatArrivedWhileItExisted)
     {
         SCOPED_TRACE (c.name);
         auto* first = board.addDawLinkReader ("First")->getDawLinkReader();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         link.send (P::identification (1, "Earlier"));
         ASSERT_TRUE (runUntil ([&]
                                { return first->getReader().getInstances().size() == 1; },
@@ -479,7 +478,6 @@ TEST (ORVReceiverBoard, EachTickReadsABoundedNumberOfDatagrams)
     auto& board = link.board();
 
     auto* reader = board.addDawLinkReader ("DAW")->getDawLinkReader();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     link.send (P::identification (2, "Live"));
     ASSERT_TRUE (runUntil ([&]
                            { return reader->instanceBox.getNumItems() == 1; },

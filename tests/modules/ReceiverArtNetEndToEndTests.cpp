@@ -8,16 +8,11 @@
 #include "modules/GeneratorComponent.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
-#include "support/JackDevice.h"
-#include "support/JackRecorder.h"
-#include "support/JackServer.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
 #include "support/OlaDaemon.h"
-#include "support/ScopedAudioCallback.h"
+#include "support/PrivateJackWorkspace.h"
 #include "support/SpawnedProcess.h"
-#include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -44,12 +39,9 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
     const auto& config = olad.folder();
     const auto configPath = config.get().getFullPathName().toStdString();
 
-    TempFolder temp;
-    auto folders = temp.appFolders();
-    folders.createMissing();
-    TopComponent top (folders);
-    top.setSize (1500, 800);
-    auto& board = top.getBoard();
+    PrivateWorkspace workspace;
+    auto& top = workspace.workspace();
+    auto& board = workspace.board();
 
     auto r = std::make_unique<ReceiverComponent> (&board, nullptr, "Receiver 1");
     r->initialize();
@@ -143,26 +135,16 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     if (! ns.isAvailable())
         GTEST_SKIP() << ns.whyUnavailable();
 
-    JackServer jack;
-    ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
+    PrivateJackWorkspace workspace;
+    ASSERT_TRUE (workspace.jack.isRunning()) << "jackd with the dummy driver did not start";
 
-    // Declared before the workspace, which closes the device when it goes,
-    // so that it is never destroyed while still a callback.
-    JackRecorder recorder;
+    auto& devices = workspace.devices();
+    ASSERT_EQ (workspace.openDevice(), juce::String());
+    const auto sampleRate = workspace.sampleRate();
+    auto& recorder = workspace.recorder;
+    workspace.registerRecorder();
 
-    TempFolder temp;
-    auto folders = temp.appFolders();
-    folders.createMissing();
-    TopComponent top (folders);
-    top.setSize (1500, 800);
-
-    auto& devices = top.getAudioDeviceManager();
-    ASSERT_EQ (openJackDevice (devices), juce::String());
-    const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
-
-    const ScopedAudioCallback recorderRegistration (devices, recorder);
-
-    auto& board = top.getBoard();
+    auto& board = workspace.board();
     const auto startMs = millisecondsOf ({ 10, 0, 0, 0 }, fps25);
     auto* generator = board.addGenerator ("Generator 1", startMs, startMs, 0)->getGenerator();
 
@@ -194,14 +176,8 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     ASSERT_NE (board.connect (0, 0, 0), nullptr);
     ASSERT_NE (board.connect (1, 1, 0), nullptr);
 
-    const auto out = jack.findClientPort (":out_1");
-    const auto in = jack.findClientPort (":in_1");
-    ASSERT_FALSE (out.empty()) << jack.listPorts();
-    ASSERT_TRUE (jack.connect (out, in)) << out << " -> " << in;
+    ASSERT_TRUE (workspace.loopOutputToInput()) << workspace.jack.listPorts();
 
-    runUntil ([]
-              { return false; },
-              300);
     recorder.recording = true;
     generator->playPauseButton.triggerClick();
 
@@ -221,16 +197,19 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     EXPECT_TRUE (ltcOut->isRunning());
 
     // Three seconds of LTC, long enough for drift to show.
-    runUntil (sample, 3000);
+    const auto lockedAt = recorder.written.load();
+    ASSERT_TRUE (runUntil ([&]
+                           { sample();
+                               return recorder.written.load() >= lockedAt + (int) (3 * sampleRate); },
+                           15'000))
+        << "three seconds of audio recorded after the lock";
     recorder.recording = false;
     EXPECT_EQ (receiver->inputState, 2);
     EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0);
     EXPECT_EQ (ltcOut->getLastInputTime(), receiver->getEngine().getLockedPositionMs()) << "no re-lock along the way";
 
     generator->playPauseButton.triggerClick();
-    runUntil ([]
-              { return false; },
-              200);
+    EXPECT_TRUE (deliverPostedMessages());
 
     const std::vector<float> audio (recorder.samples.begin(), recorder.samples.begin() + recorder.written.load());
     const auto frames = LibltcPeer::decode (audio, sampleRate, fps25);

@@ -7,11 +7,9 @@
 #include "core/TimeSource.h"
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
-#include "support/JackServer.h"
 #include "support/MessageLoop.h"
+#include "support/PrivateJackWorkspace.h"
 #include "support/ScopedAudioCallback.h"
-#include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
 
 namespace
 {
@@ -32,18 +30,13 @@ int countRows (const EventLog& log, const juce::String& source)
 // port back to its input port, drives a receiver and the sender routed from it.
 void runLtcLoop()
 {
-    JackServer jack;
-    ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
-
     // Declared so that the workspace (which closes the device) goes first and
     // the source, still a callback until then, after it.
-    TempFolder temp;
     LtcSender source;
-    auto folders = temp.appFolders();
-    folders.createMissing();
-    auto top = std::make_unique<TopComponent> (folders);
+    PrivateJackWorkspace workspace;
+    ASSERT_TRUE (workspace.jack.isRunning()) << "jackd with the dummy driver did not start";
 
-    auto& devices = top->getAudioDeviceManager();
+    auto& devices = workspace.devices();
     devices.setCurrentAudioDeviceType ("JACK", true);
     auto setup = devices.getAudioDeviceSetup();
     setup.useDefaultInputChannels = false;
@@ -57,7 +50,7 @@ void runLtcLoop()
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), "JACK");
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
 
-    auto& board = top->getBoard();
+    auto& board = workspace.board();
     auto r = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1");
     r->initialize();
     auto* receiver = board.addReceiver (std::move (r))->getReceiver();
@@ -75,11 +68,7 @@ void runLtcLoop()
     source.running = true;
     const ScopedAudioCallback sourceRegistration (devices, source);
 
-    const auto out = jack.findClientPort (":out_1");
-    const auto in = jack.findClientPort (":in_1");
-    ASSERT_FALSE (out.empty());
-    ASSERT_FALSE (in.empty());
-    ASSERT_EQ (runCommand ("jack_connect '" + out + "' '" + in + "'").exitCode, 0);
+    ASSERT_TRUE (workspace.loopOutputToInput()) << workspace.jack.listPorts();
 
     // Where the source's labels stand now, in ms since midnight.
     const auto labelPosition = [&]
@@ -101,11 +90,8 @@ void runLtcLoop()
     EXPECT_EQ (sender->getLastInputTime(), receiver->getEngine().getLockedPositionMs());
     EXPECT_GE (receiver->getEngine().getLockedPositionMs(), positionOfFrame (ten));
 
-    // It keeps following for two seconds.
-    const auto heldSince = TimeSource::millisecondCounter();
-    runUntil ([&]
-              { return TimeSource::millisecondCounter() - heldSince >= 2000; },
-              5000);
+    // It keeps following for two seconds: the window is what is checked.
+    keepRunningFor (2000);
     EXPECT_EQ (receiver->inputState, 2);
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
     EXPECT_NEAR (receiver->inputTimeMs, labelPosition(), 250);
@@ -113,7 +99,7 @@ void runLtcLoop()
     EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
     EXPECT_EQ (sender->getLastInputTime(), receiver->getEngine().getLockedPositionMs()) << "the sender holds the last lock's position";
     EXPECT_TRUE (sender->isRunning());
-    EXPECT_GT (countRows (top->getEventLog(), "Receiver 1"), 40) << "decoded frames reach the event log";
+    EXPECT_GT (countRows (workspace.workspace().getEventLog(), "Receiver 1"), 40) << "decoded frames reach the event log";
 
     // The source falls silent: interrupted at once, stopped after the after-roll.
     source.running = false;

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <thread>
-
-#include "platform/SocketOptions.h"
 #include "core/TimeSource.h"
 #include "modules/SenderComponent.h"
+#include "support/ArtNetTap.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
 
@@ -17,63 +14,14 @@ struct Arrival
     int counter; // frame count of the label at the packet's rate
 };
 
-// Reads Art-Net timecode from the loopback of a private namespace, stamping
-// each packet on the clock the sender schedules by.
-class ArtNetCapture
+// Each packet's arrival with its label as a frame count at the packet's rate.
+std::vector<Arrival> arrivalsOf (const ArtNetTap& tap, FrameRate rate)
 {
-public:
-    explicit ArtNetCapture (FrameRate rateToUse)
-        : rate (rateToUse)
-    {
-        allowPortSharing (socket);
-        bound = socket.bindToPort (ArtTimecodeSender::port, "127.0.0.1");
-    }
-
-    ~ArtNetCapture() { stop(); }
-
-    bool isBound() const noexcept { return bound; }
-
-    void start()
-    {
-        reader = std::thread ([this]
-                              {
-                                  std::uint8_t buffer[64];
-                                  while (! done)
-                                  {
-                                      if (socket.waitUntilReady (true, 20) != 1)
-                                          continue;
-                                      const auto n = socket.read (buffer, (int) sizeof (buffer), false);
-                                      const auto at = TimeSource::highResolutionMs();
-                                      if (n != ArtTimecodeSender::packetSize)
-                                          continue;
-                                      const Timecode label { buffer[17], buffer[16], buffer[15], buffer[14] };
-                                      const std::scoped_lock lock (mutex);
-                                      arrivals.push_back ({ at, frameCountOf (label, rate.fps) });
-                                  } });
-    }
-
-    void stop()
-    {
-        done = true;
-        if (reader.joinable())
-            reader.join();
-    }
-
-    std::vector<Arrival> snapshot()
-    {
-        const std::scoped_lock lock (mutex);
-        return arrivals;
-    }
-
-private:
-    FrameRate rate;
-    juce::DatagramSocket socket { false };
-    bool bound = false;
-    std::thread reader;
-    std::atomic<bool> done { false };
-    std::mutex mutex;
-    std::vector<Arrival> arrivals;
-};
+    std::vector<Arrival> result;
+    for (const auto& a : tap.arrivals())
+        result.push_back ({ a.at, frameCountOf (a.label, rate.fps) });
+    return result;
+}
 } // namespace
 
 TEST (SenderJumpEndToEnd, TheFirstPacketAfterAJumpCarriesThePlacedLabelWhenItBegins)
@@ -99,29 +47,28 @@ TEST (SenderJumpEndToEnd, TheFirstPacketAfterAJumpCarriesThePlacedLabelWhenItBeg
     {
         SCOPED_TRACE (c.name);
         std::unique_ptr<SenderComponent> sender;
-        std::unique_ptr<ArtNetCapture> capture;
+        std::unique_ptr<ArtNetTap> capture;
         {
             NetworkNamespace::Scope inside (ns);
             ASSERT_TRUE (inside.entered());
             sender = std::make_unique<SenderComponent> (nullptr, nullptr, "Jump");
-            capture = std::make_unique<ArtNetCapture> (c.rate);
+            capture = std::make_unique<ArtNetTap> (ns);
         }
         ASSERT_TRUE (capture->isBound());
-        capture->start();
 
         sender->setFrameRate (c.rateIndex, false);
         sender->artNetButton.triggerClick();
-        runUntil ([]
-                  { return false; },
-                  20);
+        ASSERT_TRUE (deliverPostedMessages());
+        ASSERT_EQ (sender->getOutputMode(), SenderComponent::artNet);
 
         sender->syncToInput (3'600'000);
         sender->activateRouting (0);
         ASSERT_TRUE (runUntil ([&]
-                               { return capture->snapshot().size() >= 6; },
+                               { return capture->count() >= 6; },
                                10'000));
 
-        // Mid-sleep, at an arbitrary phase of the running schedule.
+        // Mid-sleep, at an arbitrary phase of the running schedule: the pause
+        // chooses the phase, nothing is waited for.
         juce::Thread::sleep (7);
         const auto jumpAt = TimeSource::highResolutionMs();
         sender->syncToInput (c.jumpTo);
@@ -131,12 +78,12 @@ TEST (SenderJumpEndToEnd, TheFirstPacketAfterAJumpCarriesThePlacedLabelWhenItBeg
 
         const auto period = 1000.0 / framePeriodRate (c.rate);
         ASSERT_TRUE (runUntil ([&]
-                               { return ! capture->snapshot().empty() && capture->snapshot().back().at > beginsAt + 4 * period; },
+                               { return capture->count() > 0 && capture->arrivals().back().at > beginsAt + 4 * period; },
                                10'000));
         sender->chooseActiveInput(); // no routings: stops
         capture->stop();
 
-        const auto arrivals = capture->snapshot();
+        const auto arrivals = arrivalsOf (*capture, c.rate);
         ASSERT_FALSE (arrivals.empty());
         EXPECT_EQ (arrivals.front().counter, frameCounterAtOrAfter (3'600'000, c.rate).counter) << "starting never skips the first frame";
         const auto first = std::find_if (arrivals.begin(), arrivals.end(), [&] (const Arrival& a)

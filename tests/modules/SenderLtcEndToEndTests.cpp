@@ -3,20 +3,11 @@
 #include "codecs/ltc/LibltcPeer.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
-#include "support/JackDevice.h"
-#include "support/JackRecorder.h"
-#include "support/JackServer.h"
-#include "support/ScopedAudioCallback.h"
-#include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "support/MessageLoop.h"
+#include "support/PrivateJackWorkspace.h"
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
 int nextLabel (int count, FrameRate rate)
 {
     return rate.dropFrame ? skipDroppedLabels (count + 1) : count + 1;
@@ -40,8 +31,8 @@ int firstBreak (const std::vector<LibltcPeer::Frame>& frames, FrameRate rate)
 
 TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
 {
-    JackServer jack;
-    ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
+    PrivateJackWorkspace workspace;
+    ASSERT_TRUE (workspace.jack.isRunning()) << "jackd with the dummy driver did not start";
 
     struct Case
     {
@@ -56,29 +47,26 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         { "2997crossesAMinute", 3, fps2997, { 0, 0, 58, 15 }, 2 },
     };
 
-    TempFolder temp;
-    auto folders = temp.appFolders();
-    folders.createMissing();
-    TopComponent top (folders);
-    top.setSize (1500, 800);
+    auto& devices = workspace.devices();
+    ASSERT_EQ (workspace.openDevice(), juce::String());
+    const auto sampleRate = workspace.sampleRate();
+    auto& recorder = workspace.recorder;
+    workspace.registerRecorder();
+    ASSERT_TRUE (workspace.loopOutputToInput()) << workspace.jack.listPorts();
 
-    auto& devices = top.getAudioDeviceManager();
-    ASSERT_EQ (openJackDevice (devices), juce::String());
-    const auto sampleRate = devices.getCurrentAudioDevice()->getCurrentSampleRate();
-
-    JackRecorder recorder;
-    const ScopedAudioCallback recorderRegistration (devices, recorder);
-
-    const auto out = jack.findClientPort (":out_1");
-    const auto in = jack.findClientPort (":in_1");
-    ASSERT_FALSE (out.empty()) << jack.listPorts();
-    ASSERT_TRUE (jack.connect (out, in)) << out << " -> " << in << "\n"
-                                         << jack.listPorts();
+    // Recorded lengths are counted in samples, not in time on a loaded machine.
+    const auto recordFor = [&] (double seconds)
+    {
+        const auto until = recorder.written.load() + (int) (seconds * sampleRate);
+        return runUntil ([&]
+                         { return recorder.written.load() >= until; },
+                         (int) (seconds * 1000) + 10'000);
+    };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto& board = top.getBoard();
+        auto& board = workspace.board();
         const auto startMs = millisecondsOf (c.start, c.rate);
         auto* generator = board.addGenerator ("Generator 1", startMs, startMs, 0)->getGenerator();
         auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "Sender 1"));
@@ -88,18 +76,19 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         ASSERT_NE (board.connect (0, 0, 0), nullptr);
         ASSERT_EQ (sender->getOutputMode(), SenderComponent::smpte);
 
-        pump (300);
+        // What the set-up posted (the previous case's clearing among it) lands before the take.
+        ASSERT_TRUE (deliverPostedMessages());
         recorder.recording = true;
         generator->playPauseButton.triggerClick();
-        pump (2000);
+        ASSERT_TRUE (recordFor (2.0));
 
         // Jump back to the start while running: the output relocates.
         generator->backButton.triggerClick();
-        pump (1500);
+        ASSERT_TRUE (recordFor (1.5));
         const auto audio = recorder.take();
 
         generator->playPauseButton.triggerClick();
-        pump (200);
+        ASSERT_TRUE (deliverPostedMessages());
 
         const auto frames = LibltcPeer::decode (audio, sampleRate, c.rate);
         ASSERT_GT (frames.size(), 60u) << "LTC decoded from the JACK loop";
@@ -161,7 +150,7 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
             EXPECT_TRUE (crossedMinute) << "00:00:59.29 is followed by 00:01:00.02";
         }
 
-        top.clearWorkspace();
+        workspace.workspace().clearWorkspace();
     }
 
     devices.closeAudioDevice();

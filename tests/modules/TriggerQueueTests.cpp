@@ -6,6 +6,7 @@
 #include "core/TimeSource.h"
 #include "modules/SenderComponent.h"
 #include "modules/TriggerQueue.h"
+#include "support/MessageLoop.h"
 
 TEST (TriggerQueue, BoundedOldestFirstAndCountsDrops)
 {
@@ -70,7 +71,7 @@ TEST (TriggerQueue, OnlyExtOutputsWithHttpOnQueue)
     EXPECT_EQ (queue.size(), 0) << "an SMPTE output queues nothing";
 
     sender.extButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (deliverPostedMessages());
     ASSERT_EQ (sender.getOutputMode(), SenderComponent::ext);
     sender.queueTriggerEvent (0);
     auto events = queue.takeAll();

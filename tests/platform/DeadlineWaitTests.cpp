@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/DeadlineWait.h"
 #include "core/TimeSource.h"
+#include "support/Wait.h"
 
 // These run on real time: they check the sleep itself.
+
+namespace
+{
+// The thread is blocked in the kernel on a futex: asleep on its word.
+bool asleepInFutex (pid_t thread)
+{
+    std::ifstream call ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    long number = -1;
+    return call >> number && number == SYS_futex;
+}
+} // namespace
 
 TEST (DeadlineWait, SleepsToTheDeadlineNotPastItByMuch)
 {
@@ -34,16 +50,22 @@ TEST (DeadlineWait, AWakeEndsTheSleepEarly)
 {
     std::atomic<std::uint32_t> word { 1 };
     std::atomic<double> wokeAt { 0.0 };
+    std::atomic<pid_t> sleeperId { 0 };
     const auto start = TimeSource::highResolutionMs();
 
     std::thread sleeper ([&]
                          {
+                             sleeperId = (pid_t) ::syscall (SYS_gettid);
                              // Sleeps in its longest slices until the word moves.
                              while (word.load() == 1)
                                  DeadlineWait::sleepUntil (word, 1, TimeSource::highResolutionMs() + 60'000.0);
                              wokeAt = TimeSource::highResolutionMs(); });
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    // The wake must find the sleeper asleep, or it would prove nothing.
+    EXPECT_TRUE (waitUntil ([&]
+                            { return sleeperId.load() != 0 && asleepInFutex (sleeperId.load()); },
+                            10'000, 1))
+        << "the sleeper never went to sleep";
     const auto wakeAt = TimeSource::highResolutionMs();
     word.store (2);
     DeadlineWait::wakeAll (word);

@@ -6,12 +6,8 @@
 #include "modules/ReceiverComponent.h"
 #include "modules/SenderComponent.h"
 #include "support/CapturingLogger.h"
-#include "support/JackDevice.h"
-#include "support/JackRecorder.h"
-#include "support/JackServer.h"
-#include "support/ScopedAudioCallback.h"
-#include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "support/MessageLoop.h"
+#include "support/PrivateJackWorkspace.h"
 
 namespace
 {
@@ -39,22 +35,18 @@ std::optional<double> pumpUntil (Predicate done, int timeoutMs)
 // show it and the log says so.
 TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
 {
-    JackServer jack;
+    CapturingLogger log;
+    PrivateJackWorkspace workspace;
+    auto& jack = workspace.jack;
     ASSERT_TRUE (jack.isRunning()) << "jackd with the dummy driver did not start";
 
-    CapturingLogger log;
-    TempFolder temp;
-    auto folders = temp.appFolders();
-    folders.createMissing();
-    TopComponent top (folders);
-    top.setSize (1500, 800);
+    auto& top = workspace.workspace();
+    auto& devices = workspace.devices();
+    ASSERT_EQ (workspace.openDevice(), juce::String());
+    auto& recorder = workspace.recorder;
+    workspace.registerRecorder();
 
-    auto& devices = top.getAudioDeviceManager();
-    ASSERT_EQ (openJackDevice (devices), juce::String());
-    JackRecorder recorder;
-    const ScopedAudioCallback recorderRegistration (devices, recorder);
-
-    auto& board = top.getBoard();
+    auto& board = workspace.board();
     auto* generator = board.addGenerator ("Generator 1", 3'600'000, 3'600'000, 0)->getGenerator();
     auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "Sender 1"));
     sender->setFrameRate (1, false);
@@ -64,13 +56,7 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     receiverCard->initialize();
     auto* receiver = board.addReceiver (std::move (receiverCard))->getReceiver();
 
-    const auto loopBack = [&jack]
-    {
-        const auto out = jack.findClientPort (":out_1");
-        const auto in = jack.findClientPort (":in_1");
-        return jack.connect (out, in);
-    };
-    ASSERT_TRUE (loopBack()) << jack.listPorts();
+    ASSERT_TRUE (workspace.loopOutputToInput()) << jack.listPorts();
 
     generator->playPauseButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&]
@@ -90,10 +76,9 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     EXPECT_NE (receiver->inputState, 2);
     EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Audio device stopped: ")) << log.getLines().joinIntoString ("\n");
 
-    // A while without a server: the retries fail quietly, the program runs on.
-    pumpUntil ([]
-               { return false; },
-               3500);
+    // Longer than a retry period without a server: a retry fails, quietly,
+    // and the program runs on. Nothing is meant to happen in this window.
+    keepRunningFor (AudioDeviceWatch::retryPeriodMs + 500);
     EXPECT_TRUE (top.getAudioDeviceWatch().isDeviceLost());
 
     ASSERT_TRUE (jack.start()) << "jackd did not start again";
@@ -107,19 +92,21 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     EXPECT_NE (jack.listPorts().find ("Mirevo:out_1"), std::string::npos) << jack.listPorts();
 
     // The new server knows nothing of old connections: loop the output back.
-    ASSERT_TRUE (loopBack()) << jack.listPorts();
+    ASSERT_TRUE (workspace.loopOutputToInput()) << jack.listPorts();
     EXPECT_TRUE (pumpUntil ([&]
                             { return receiver->inputState == 2; },
                             10000))
         << "the receiver locks again; status " << receiver->getStatus();
     const auto generatorMsAtStart = generator->inputTimeMs;
     recorder.recording = true;
-    pumpUntil ([]
-               { return false; },
-               2000);
+    const auto sampleRate = workspace.sampleRate();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return recorder.written.load() >= (int) (2 * sampleRate); },
+                            10000))
+        << "two seconds of audio recorded";
     const auto audio = recorder.take();
 
-    const auto frames = LibltcPeer::decode (audio, devices.getCurrentAudioDevice()->getCurrentSampleRate(), fps25);
+    const auto frames = LibltcPeer::decode (audio, sampleRate, fps25);
     ASSERT_GT (frames.size(), 30u) << "LTC decoded from the restarted server";
     for (size_t i = 1; i < frames.size(); ++i)
         ASSERT_EQ (frameCountOf (frames[i].label, 25), frameCountOf (frames[i - 1].label, 25) + 1) << "at frame " << i;
@@ -128,8 +115,6 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     EXPECT_NEAR (firstMs, generatorMsAtStart, 400) << formatTimecode (frames.front().label).c_str();
 
     generator->playPauseButton.triggerClick();
-    pumpUntil ([]
-               { return false; },
-               100);
+    EXPECT_TRUE (deliverPostedMessages());
     devices.closeAudioDevice();
 }

@@ -2,6 +2,7 @@
 
 #include "modules/GeneratorComponent.h"
 #include "modules/SenderComponent.h"
+#include "support/MessageLoop.h"
 #include "support/WorkspaceFixture.h"
 #include "workspace/ModuleNaming.h"
 #include "workspace/TopComponent.h"
@@ -33,7 +34,9 @@ TEST (ModuleNaming, FillsTheFirstGapAndRestartsTheScan)
 
 namespace
 {
-using BoardTest = WorkspaceFixture;
+// Time stands still unless a test moves it: a running generator's position
+// comes from the clock, never from how long the test happened to wait.
+using BoardTest = ClockedWorkspaceFixture;
 } // namespace
 
 TEST_F (BoardTest, EmptyBoardHeightFollowsTheOwner)
@@ -66,7 +69,7 @@ TEST_F (BoardTest, CardsAndAnchorsForSeveralInputs)
     EXPECT_TRUE (top->hasModules());
 
     board().inputCards[1]->deleteButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (deliverPostedMessages());
     ASSERT_EQ (board().inputCards.size(), 4);
     EXPECT_EQ (board().inputCards[1]->getInputName(), "Generator 3");
     EXPECT_EQ (board().inputCards[1]->getY(), 200);
@@ -103,14 +106,14 @@ TEST (AddBar, CollapsesAndExpands)
     EXPECT_EQ (bar.closeButton.getBounds(), juce::Rectangle<int> (274, 5, 20, 20));
 
     bar.openButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (bar.isCollapsed());
     for (auto* b : { &bar.generatorButton, &bar.receiverButton, &bar.orvButton, &bar.senderButton })
         EXPECT_TRUE (b->isVisible());
     EXPECT_TRUE (bar.closeButton.isVisible());
 
     bar.orvButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (bar.isCollapsed());
     EXPECT_FALSE (bar.senderButton.isVisible());
 }
@@ -120,7 +123,12 @@ TEST_F (BoardTest, TwoGeneratorsOneRunning)
     auto* first = board().addGenerator (board().nextInputName ("Generator "))->getGenerator();
     auto* second = board().addGenerator (board().nextInputName ("Generator "))->getGenerator();
     second->playPauseButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    ASSERT_TRUE (deliverPostedMessages());
+    clock.advance (300);
+    ASSERT_TRUE (runUntil ([&]
+                           { return second->inputTimeMs > 0; },
+                           10'000))
+        << "the running generator's next tick shows the time that passed";
 
     EXPECT_EQ (first->inputState, 1);
     EXPECT_EQ (second->inputState, 2);
@@ -194,7 +202,7 @@ TEST_F (BoardTest, DragToConnectMoveAndDelete)
     // A second output for the screenshot, and a drag left in progress.
     drag (board(), anchor1, { x + 10, 275 + 40 });
     generator->playPauseButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    ASSERT_TRUE (deliverPostedMessages());
     drag (board(), anchor2, { x - 60, 300 }, false);
 
     const auto shots = juce::SystemStats::getEnvironmentVariable ("MIREVO_SCREENSHOT_DIR", {});

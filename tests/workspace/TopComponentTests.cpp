@@ -8,6 +8,7 @@
 #include "modules/SenderComponent.h"
 #include "modules/TriggerQueue.h"
 #include "support/CapturingLogger.h"
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 #include "workspace/TopComponent.h"
 
@@ -118,13 +119,13 @@ TEST_F (TopComponentTest, SidebarToggleInvertsAndRestoresLimits)
     top->setSize (1400, 600);
 
     top->getSidebarToggle().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (top->sidebarVisible);
     EXPECT_EQ (top->getBoardViewport().getWidth(), 1400 - 25);
     EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 910);
 
     top->getSidebarToggle().triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (top->sidebarVisible);
     EXPECT_EQ (top->getBoardViewport().getWidth(), 1400 - 397);
     EXPECT_EQ (window.getConstrainer()->getMinimumWidth(), 1286);

@@ -7,21 +7,7 @@
 #include "support/CodecHost.h"
 #include "support/NetworkNamespace.h"
 #include "support/TempFolder.h"
-
-namespace
-{
-bool waitForFileToContain (const juce::File& file, const juce::String& text, std::uint32_t timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (file.loadFileAsString().contains (text))
-            return true;
-        juce::Thread::sleep (20);
-    }
-    return false;
-}
-} // namespace
+#include "support/Wait.h"
 
 TEST (ArtTimecodeSenderEndToEnd, TsharkSeesOnePacketPerFrameWithDroppedLabelsSkipped)
 {
