@@ -1,7 +1,6 @@
 #include "CodecLog.h"
 
-#include "modules/NamedModule.h"
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "codecs/CodecOwner.h"
 
 #include "log/LogHost.h"
 
@@ -20,21 +19,20 @@ int offerPending (juce::OwnedArray<LogRecord>& pending, LogHost& host)
     return accepted;
 }
 
-void flushSent (juce::Component& codec, SentFrames& sent, juce::OwnedArray<LogRecord>& pending,
+void flushSent (CodecOwner* owner, SentFrames& sent, juce::OwnedArray<LogRecord>& pending,
                 const juce::String& type, const juce::String& sourceInfo)
 {
-    auto* top = codec.findParentComponentOfClass<LogHost>();
-    auto* module = codec.findParentComponentOfClass<SenderModule>();
+    auto* top = owner != nullptr ? owner->getLogHost() : nullptr;
 
     sent.takeAll ([&] (const SentFrame& frame)
                   {
-                      if (top == nullptr || module == nullptr)
+                      if (top == nullptr)
                           return;
 
                       pending.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (frame.millisecondCounter, false),
                                                                 formatLogTime (frame.wallClockMs).c_str(),
                                                                 "Out",
-                                                                module->getModuleName(),
+                                                                owner->getModuleName(),
                                                                 type,
                                                                 sourceInfo,
                                                                 formatTimecode (frame.label).c_str(),

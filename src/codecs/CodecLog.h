@@ -5,12 +5,8 @@
 #include "codecs/SentFrame.h"
 #include "log/LogRecord.h"
 
+class CodecOwner;
 class LogHost;
-
-namespace juce
-{
-class Component;
-}
 
 // How every codec hands its records to the event log: the oldest first, each
 // accepted one removed, and the first refusal (the log is busy) ends the
@@ -21,8 +17,8 @@ namespace CodecLog
 int offerPending (juce::OwnedArray<LogRecord>& pending, LogHost& host);
 
 // Message thread: the frames a sender codec has sent since the last call
-// become "Out" records of the sender module it sits in, then are offered.
+// become "Out" records of the sender module that owns it, then are offered.
 // A codec outside a workspace drops them, as nobody would ever read them.
-void flushSent (juce::Component& codec, SentFrames& sent, juce::OwnedArray<LogRecord>& pending,
+void flushSent (CodecOwner* owner, SentFrames& sent, juce::OwnedArray<LogRecord>& pending,
                 const juce::String& type, const juce::String& sourceInfo);
 } // namespace CodecLog

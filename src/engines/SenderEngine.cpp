@@ -21,13 +21,18 @@ constexpr int msPerMinute = 60'000;
 constexpr int msPerSecond = 1000;
 } // namespace
 
-SenderEngine::SenderEngine (const juce::String& nameToUse, OutputHost* hostToUse, juce::AudioDeviceManager* devices)
+SenderEngine::SenderEngine (const juce::String& nameToUse, LogHost* logSinkToUse, OutputHost* hostToUse, juce::AudioDeviceManager* devices)
     : juce::Thread ("Sender thread")
+    , logSink (logSinkToUse)
     , host (hostToUse)
     , audioDeviceManager (devices)
     , name (nameToUse)
     , threadName (nameToUse)
 {
+    ltcSender.setOwner (this);
+    mtcSender.setOwner (this);
+    artNetSender.setOwner (this);
+    artNetSender.setDestination (artNetDestination);
 }
 
 SenderEngine::~SenderEngine()
@@ -36,17 +41,8 @@ SenderEngine::~SenderEngine()
     clock.wake();
     stopThread (destroyThreadTimeoutMs);
 
-    if (ltcRegistered && audioDeviceManager != nullptr && ltcSender != nullptr)
-        audioDeviceManager->removeAudioCallback (ltcSender);
-}
-
-void SenderEngine::attachCodecs (LtcSender& ltc, MtcSender& mtc, ArtTimecodeSender& artNet)
-{
-    ltcSender = &ltc;
-    mtcSender = &mtc;
-    artNetSender = &artNet;
-    artNetSender->setDestination (artNetDestination);
-    ltcSender->outputChannel = audioOutputChannel;
+    if (ltcRegistered && audioDeviceManager != nullptr)
+        audioDeviceManager->removeAudioCallback (&ltcSender);
 }
 
 //==============================================================================
@@ -80,10 +76,8 @@ void SenderEngine::startInput (int priority)
     // Everything the thread reads is in place before it runs its first turn,
     // so that turn sends the placed frame instead of counting past it.
     outputState = outputRunning;
-    if (artNetSender != nullptr)
-        artNetSender->running = true;
-    if (ltcSender != nullptr)
-        ltcSender->running = true;
+    artNetSender.running = true;
+    ltcSender.running = true;
     clock.start (TimeSource::highResolutionMs());
     threadRunFlag = true;
     if (! isThreadRunning())
@@ -133,13 +127,9 @@ void SenderEngine::stopOutput()
     clock.stop (TimeSource::highResolutionMs());
     stopThread (stopThreadTimeoutMs);
     outputState = outputStopped;
-    if (artNetSender != nullptr)
-        artNetSender->running = false;
-    if (ltcSender != nullptr)
-    {
-        ltcSender->running = false;
-        ltcSender->flushLog();
-    }
+    artNetSender.running = false;
+    ltcSender.running = false;
+    ltcSender.flushLog();
 
     if (listener != nullptr)
         listener->outputStopped();
@@ -158,12 +148,9 @@ void SenderEngine::syncToInput (int timeMs)
     const auto placement = clock.locate ((juce::int64) timeMs + offset, TimeSource::highResolutionMs());
 
     // The LTC encoder runs on the audio clock: it starts the same frame at the same instant.
-    if (ltcSender != nullptr)
-    {
-        ltcSender->startTimeMs = TimeSource::wallClockMs() + (juce::int64) std::llround (placement.delayMs);
-        ltcSender->frameCounter = placement.start.counter;
-        ltcSender->resync = true;
-    }
+    ltcSender.startTimeMs = TimeSource::wallClockMs() + (juce::int64) std::llround (placement.delayMs);
+    ltcSender.frameCounter = placement.start.counter;
+    ltcSender.resync = true;
 
     if (listener != nullptr)
         listener->positionChanged();
@@ -194,18 +181,15 @@ void SenderEngine::run()
         if (outputState.load() != outputRunning)
             continue;
 
-        if (artNetSender != nullptr)
-        {
-            artNetSender->frameCounter = step.counter;
-            artNetSender->sendFrame();
-        }
+        artNetSender.frameCounter = step.counter;
+        artNetSender.sendFrame();
 
         // Eight quarter frames span two frames: they go out every second frame,
         // starting on the first frame of every placement so MTC lands with the others.
         if (step.firstOfPlacement)
             midiPhase = true;
-        if (midiPhase && mtcSender != nullptr && mtcSender->enabled.load())
-            mtcSender->sendFrame (step.counter);
+        if (midiPhase && mtcSender.enabled.load())
+            mtcSender.sendFrame (step.counter);
 
         queueTriggerEvent (1);
         midiPhase = ! midiPhase;
@@ -241,21 +225,12 @@ void SenderEngine::setFrameRate (int index)
     const auto rate = rates[frameRateIndex];
 
     clock.setRate (rate);
-    if (ltcSender != nullptr)
-    {
-        ltcSender->fps = rate.fps;
-        ltcSender->dropFrame = rate.dropFrame;
-    }
-    if (mtcSender != nullptr)
-    {
-        mtcSender->fps = rate.fps;
-        mtcSender->dropFrame = rate.dropFrame;
-    }
-    if (artNetSender != nullptr)
-    {
-        artNetSender->fps = rate.fps;
-        artNetSender->dropFrame = rate.dropFrame;
-    }
+    ltcSender.fps = rate.fps;
+    ltcSender.dropFrame = rate.dropFrame;
+    mtcSender.fps = rate.fps;
+    mtcSender.dropFrame = rate.dropFrame;
+    artNetSender.fps = rate.fps;
+    artNetSender.dropFrame = rate.dropFrame;
 
     if (listener != nullptr)
         listener->rateChanged();
@@ -284,44 +259,38 @@ void SenderEngine::setOutputMode (int mode, bool byUser, const juce::String& mid
     outputMode = mode;
 
     // LTC renders only while its codec is one of the device's callbacks.
-    if (ltcSender != nullptr && audioDeviceManager != nullptr)
+    if (audioDeviceManager != nullptr)
     {
         if (mode != smpte && ltcRegistered)
         {
-            audioDeviceManager->removeAudioCallback (ltcSender);
+            audioDeviceManager->removeAudioCallback (&ltcSender);
             ltcRegistered = false;
         }
         if (mode == smpte && ! ltcRegistered)
         {
-            audioDeviceManager->addAudioCallback (ltcSender);
+            audioDeviceManager->addAudioCallback (&ltcSender);
             ltcRegistered = true;
         }
     }
-    if (mode == smpte && isRunning() && ltcSender != nullptr)
-        ltcSender->running = true;
+    if (mode == smpte && isRunning())
+        ltcSender.running = true;
 
-    if (artNetSender != nullptr)
-    {
-        artNetSender->enabled = mode == artNet;
-        if (mode == artNet)
-            artNetSender->running = true;
-    }
-
-    if (mtcSender == nullptr)
-        return;
+    artNetSender.enabled = mode == artNet;
+    if (mode == artNet)
+        artNetSender.running = true;
 
     if (mode != midi)
-        mtcSender->stopOutput();
-    mtcSender->enabled = mode == midi;
+        mtcSender.stopOutput();
+    mtcSender.enabled = mode == midi;
 
     if (mode == midi)
     {
         // A click opens the operator's choice, and only with an audio device open so
         // that MIDI and audio output start together; a document opens its own output.
         if (! byUser && midiOutputName.isNotEmpty())
-            mtcSender->openOutput (midiOutputName);
+            mtcSender.openOutput (midiOutputName);
         else if (byUser && audioDeviceManager != nullptr && audioDeviceManager->getCurrentAudioDevice() != nullptr)
-            mtcSender->openOutput (midiChoice);
+            mtcSender.openOutput (midiChoice);
     }
 }
 
@@ -375,23 +344,21 @@ bool SenderEngine::setArtNetDestination (const juce::String& address)
         return false;
 
     artNetDestination = address;
-    if (artNetSender != nullptr)
-        artNetSender->setDestination (artNetDestination);
+    artNetSender.setDestination (artNetDestination);
     return true;
 }
 
 void SenderEngine::chooseMidiOutput (const juce::String& outputName)
 {
     midiOutputName = outputName;
-    if (outputMode.load() == midi && mtcSender != nullptr)
-        mtcSender->openOutput (midiOutputName);
+    if (outputMode.load() == midi)
+        mtcSender.openOutput (midiOutputName);
 }
 
 void SenderEngine::setAudioOutputChannel (int channel)
 {
     audioOutputChannel = channel;
-    if (ltcSender != nullptr)
-        ltcSender->outputChannel = audioOutputChannel;
+    ltcSender.outputChannel = audioOutputChannel;
 }
 
 void SenderEngine::rename (const juce::String& newName)
@@ -409,16 +376,13 @@ void SenderEngine::flushLog()
     switch (outputMode.load())
     {
         case smpte:
-            if (ltcSender != nullptr)
-                ltcSender->flushLog();
+            ltcSender.flushLog();
             break;
         case midi:
-            if (mtcSender != nullptr)
-                mtcSender->flushLog();
+            mtcSender.flushLog();
             break;
         case artNet:
-            if (artNetSender != nullptr)
-                artNetSender->flushLog();
+            artNetSender.flushLog();
             break;
         default:
             break;

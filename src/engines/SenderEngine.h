@@ -4,20 +4,21 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include "codecs/artnet/ArtTimecodeSender.h"
+#include "codecs/CodecOwner.h"
+#include "codecs/ltc/LtcSender.h"
+#include "codecs/mtc/MtcSender.h"
 #include "core/SenderFields.h"
 #include "engines/OutputHost.h"
 #include "modules/SenderClock.h"
 
-class ArtTimecodeSender;
-class LtcSender;
-class MtcSender;
-
 // An output with no widgets: follows the live input of its highest-priority
 // routing, adds its offset and re-sends the time on its own frame grid from
-// its own sender thread, in one output mode at a time. Time comes from
-// TimeSource, so a test drives it with a TestClock. Every operation runs on
-// the message thread unless it says otherwise.
-class SenderEngine : private juce::Thread
+// its own sender thread through the codec of its output mode. Time comes
+// from TimeSource, so a test drives it with a TestClock. Every operation runs
+// on the message thread unless it says otherwise.
+class SenderEngine : public CodecOwner,
+                     private juce::Thread
 {
 public:
     static constexpr int noInput = 10;
@@ -50,15 +51,17 @@ public:
         virtual void rateChanged() {}
     };
 
-    // `host` may be null (an output outside a workspace follows nothing);
-    // `devices` may be null (no LTC output).
-    SenderEngine (const juce::String& name, OutputHost* host, juce::AudioDeviceManager* devices);
+    // Any of the three may be null: an output outside a workspace logs
+    // nothing (`logSink`) and follows nothing (`host`); without `devices`
+    // there is no LTC output.
+    SenderEngine (const juce::String& name, LogHost* logSink, OutputHost* host, juce::AudioDeviceManager* devices);
     ~SenderEngine() override;
 
     void setListener (Listener* listenerToUse) noexcept { listener = listenerToUse; }
 
-    // The codecs the engine drives; they must outlive it.
-    void attachCodecs (LtcSender& ltc, MtcSender& mtc, ArtTimecodeSender& artNet);
+    // CodecOwner: the codecs' records carry this output's name.
+    LogHost* getLogHost() override { return logSink; }
+    juce::String getModuleName() const override { return name; }
 
     // Routing rules, by the priority of the routing they come through (0 leads).
     // Push: an output not following a higher priority jumps to the input's time.
@@ -112,13 +115,15 @@ public:
     int getFrameRateIndex() const noexcept { return frameRateIndex; }
     int getOffsetMs() const noexcept { return offset; }
     OffsetParts getOffsetParts() const noexcept { return offsetParts; }
-    juce::String getName() const { return name; }
     juce::String getMidiOutputName() const { return midiOutputName; }
     juce::String getArtNetDestination() const { return artNetDestination; }
     int getAudioOutputChannel() const noexcept { return audioOutputChannel; }
     bool isSenderThreadRunning() const { return isThreadRunning(); }
     SenderClock& getClock() noexcept { return clock; }
     const SenderClock& getClock() const noexcept { return clock; }
+    LtcSender& getLtcSender() noexcept { return ltcSender; }
+    MtcSender& getMtcSender() noexcept { return mtcSender; }
+    ArtTimecodeSender& getArtNetSender() noexcept { return artNetSender; }
     juce::int64 currentTarget() const noexcept;
 
 private:
@@ -129,14 +134,15 @@ private:
     void stopOutput();
     void setHolding (bool shouldHold);
 
+    LogHost* logSink = nullptr;
     OutputHost* host = nullptr;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
     Listener* listener = nullptr;
     juce::String name;
 
-    LtcSender* ltcSender = nullptr;
-    MtcSender* mtcSender = nullptr;
-    ArtTimecodeSender* artNetSender = nullptr;
+    LtcSender ltcSender;
+    MtcSender mtcSender;
+    ArtTimecodeSender artNetSender;
     bool ltcRegistered = false;
 
     // Message thread writes; the sender thread reads it for its trigger events.

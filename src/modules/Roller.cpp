@@ -33,9 +33,19 @@ Roller::Roller (ReceiverComponent& moduleToUse, juce::AudioDeviceManager* device
     : audioDevices (devices)
     , module (moduleToUse)
 {
-    addChildComponent (artNet);
-    addChildComponent (mtc);
-    addChildComponent (ltc);
+    artNet.setOwner (this);
+    mtc.setOwner (this);
+    ltc.setOwner (this);
+}
+
+LogHost* Roller::getLogHost()
+{
+    return findParentComponentOfClass<LogHost>();
+}
+
+juce::String Roller::getModuleName() const
+{
+    return module.getModuleName();
 }
 
 Roller::~Roller()

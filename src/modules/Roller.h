@@ -6,17 +6,19 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "codecs/artnet/ArtTimecodeReceiver.h"
+#include "codecs/CodecOwner.h"
 #include "codecs/ltc/LtcReceiver.h"
 #include "codecs/mtc/MtcReceiver.h"
 
 class ReceiverComponent;
 
-// The receiver module's input engine: it owns the decoders (as child
-// components, so that they find their module for their log records), takes
+// The receiver module's input engine: it owns the decoders (and names their
+// log records after its module), takes
 // one frame per tick from the decoder of the current input and decides when
 // the incoming timecode has really started, jumped or stopped. It never
 // paints; everything runs on the message thread.
-class Roller : public juce::Component
+class Roller : public juce::Component,
+               public CodecOwner
 {
 public:
     static constexpr int audioMode = 0;
@@ -26,6 +28,9 @@ public:
 
     Roller (ReceiverComponent& module, juce::AudioDeviceManager* devices);
     ~Roller() override;
+
+    LogHost* getLogHost() override;
+    juce::String getModuleName() const override;
 
     // One call per module tick. chaseCount is the frame count the module's
     // running position stands at, or -1 while the module is not running.

@@ -25,13 +25,19 @@ constexpr juce::uint32 runningMidiListPeriodMs = 251 * 16;
 constexpr int lastMillisecondOfDay = 86'399'999;
 constexpr int noOutputModeFromDocument = SenderEngine::none;
 
+// The workspace's event log takes the records of what the output sent.
+LogHost* logSinkOf (BaseComponent* board)
+{
+    return board != nullptr ? board->owner : nullptr;
+}
+
 } // namespace
 
 //==============================================================================
 SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse)
     : board (boardToUse)
     , audioDeviceManager (devices)
-    , engine (nameToUse, this, devices)
+    , engine (nameToUse, logSinkOf (boardToUse), this, devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01a");
     initialize (smpte);
@@ -43,7 +49,7 @@ SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceMa
                                   int clockMode, bool keepRunningToUse)
     : board (boardToUse)
     , audioDeviceManager (devices)
-    , engine (nameToUse, this, devices)
+    , engine (nameToUse, logSinkOf (boardToUse), this, devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01b");
 
@@ -77,7 +83,7 @@ SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceMa
 
 void SenderComponent::initialize (int outputMode)
 {
-    const auto name = engine.getName();
+    const auto name = engine.getModuleName();
 
     const auto highlight = juce::Colours::lightgreen;
     for (auto* b : { &smpteButton, &midiButton, &artNetButton, &extButton })
@@ -143,12 +149,6 @@ void SenderComponent::initialize (int outputMode)
     settingsPanel.addressLabel.addListener (this);
     for (auto* field : { &settingsPanel.offsetHours, &settingsPanel.offsetMinutes, &settingsPanel.offsetSeconds, &settingsPanel.offsetSubSecond })
         field->addListener (this);
-
-    // The codecs are invisible children so that they find this module and the workspace.
-    addChildComponent (ltcSender);
-    addChildComponent (mtcSender);
-    addChildComponent (artNetSender);
-    engine.attachCodecs (ltcSender, mtcSender, artNetSender);
 
     fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
     fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
@@ -445,7 +445,7 @@ void SenderComponent::refreshAudioOutputBox()
 void SenderComponent::refreshMidiOutputBox()
 {
     auto& box = settingsPanel.midiOutputBox;
-    const auto devices = mtcSender.getAvailableDevices();
+    const auto devices = engine.getMtcSender().getAvailableDevices();
     box.clear (juce::dontSendNotification);
     for (int i = 0; i < devices.size(); ++i)
     {
@@ -473,7 +473,7 @@ void SenderComponent::refresh (bool runningPeriod)
     {
         lastRunningMidiListCheck = now;
         // A changed device count is acted on at the second check that sees it.
-        const auto count = mtcSender.getAvailableDevices().size();
+        const auto count = engine.getMtcSender().getAvailableDevices().size();
         if (count != settingsPanel.midiOutputBox.getNumItems())
         {
             if (++midiListMismatchChecks >= 2)

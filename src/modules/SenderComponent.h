@@ -5,9 +5,6 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "codecs/artnet/ArtTimecodeSender.h"
-#include "codecs/ltc/LtcSender.h"
-#include "codecs/mtc/MtcSender.h"
 #include "displays/DisplayRefresh.h"
 #include "displays/FixedClock.h"
 #include "displays/IosLookAndFeel.h"
@@ -54,7 +51,7 @@ public:
 
     ~SenderComponent() override;
 
-    juce::String getModuleName() const override { return engine.getName(); }
+    juce::String getModuleName() const override { return engine.getModuleName(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -92,9 +89,9 @@ public:
     juce::String getArtNetDestination() const { return engine.getArtNetDestination(); }
     juce::String getAudioChannelName() const;
     SenderClock& getClock() noexcept { return engine.getClock(); }
-    LtcSender& getLtcSender() noexcept { return ltcSender; }
-    MtcSender& getMtcSender() noexcept { return mtcSender; }
-    ArtTimecodeSender& getArtNetSender() noexcept { return artNetSender; }
+    LtcSender& getLtcSender() noexcept { return engine.getLtcSender(); }
+    MtcSender& getMtcSender() noexcept { return engine.getMtcSender(); }
+    ArtTimecodeSender& getArtNetSender() noexcept { return engine.getArtNetSender(); }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
     juce::String getClockText() const { return clockDisplay.getLabel().getText(); }
     int getClockColourState() const noexcept { return shownClockState; }
@@ -140,11 +137,6 @@ private:
     IosLookAndFeel lookAndFeel;
     int displayMode = 0;
 
-    // The codecs are invisible children so that they find this module and the
-    // workspace; declared before the engine, which drives them until it ends.
-    LtcSender ltcSender;
-    MtcSender mtcSender;
-    ArtTimecodeSender artNetSender;
     SenderEngine engine;
 
     // While the output runs its display refreshes on the window's vertical

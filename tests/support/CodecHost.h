@@ -3,17 +3,16 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/CodecOwner.h"
 #include "log/EventLog.h"
 #include "log/LogHost.h"
-#include "modules/NamedModule.h"
 
-// The parents a codec looks for: a log host holding a module that holds the
-// codec, so that the codec's records reach a real event log. No workspace.
-template <typename ModuleBase>
+// The module a codec serves, with a log host, so that the codec's records
+// reach a real event log. No workspace.
 class CodecHost
 {
 public:
-    struct Host : juce::Component, LogHost
+    struct Host : LogHost
     {
         bool appendLogRecord (const LogRecord& record) override { return eventLog.append (record); }
         juce::AudioDeviceManager& getAudioDeviceManager() noexcept override { return devices; }
@@ -24,16 +23,24 @@ public:
         juce::AudioDeviceManager devices;
     };
 
-    struct Module : juce::Component, ModuleBase
+    struct Module : CodecOwner
     {
+        explicit Module (Host& hostToUse)
+            : host (hostToUse)
+        {
+        }
+
+        LogHost* getLogHost() override { return &host; }
         juce::String getModuleName() const override { return "Module 7"; }
+
+        Host& host;
     };
 
-    CodecHost() { host.addChildComponent (module); }
-
-    ~CodecHost() { module.removeAllChildren(); }
-
-    void adopt (juce::Component& codec) { module.addChildComponent (codec); }
+    template <typename Codec>
+    void adopt (Codec& codec)
+    {
+        codec.setOwner (&module);
+    }
 
     Host& getTop() { return host; }
 
@@ -48,8 +55,8 @@ public:
 
 private:
     Host host;
-    Module module;
+    Module module { host };
 };
 
-using SenderHost = CodecHost<SenderModule>;
-using ReceiverHost = CodecHost<ReceiverModule>;
+using SenderHost = CodecHost;
+using ReceiverHost = CodecHost;

@@ -9,7 +9,6 @@
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "log/LogHost.h"
-#include "modules/NamedModule.h"
 
 namespace
 {
@@ -113,16 +112,15 @@ bool ArtTimecodeReceiver::acceptDatagram (const std::uint8_t* data, int numBytes
 
 void ArtTimecodeReceiver::logPacket (Timecode label, const juce::String& senderAddress)
 {
-    auto* top = findParentComponentOfClass<LogHost>();
-    auto* module = findParentComponentOfClass<ReceiverModule>();
+    auto* top = owner != nullptr ? owner->getLogHost() : nullptr;
 
-    if (top == nullptr || module == nullptr)
+    if (top == nullptr)
         return;
 
     pendingLogEntries.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (TimeSource::millisecondCounter(), true),
                                                         formatLogTime (TimeSource::wallClockMs()).c_str(),
                                                         "In",
-                                                        module->getModuleName(),
+                                                        owner->getModuleName(),
                                                         "Art-Net",
                                                         senderAddress,
                                                         formatTimecode (label).c_str(),

@@ -8,24 +8,27 @@
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/CodecOwner.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
 // Listens for Art-Net ArtTimeCode packets on UDP port 6454, on one local
 // address or on all interfaces, and turns each into a label, rate, frame
 // count and position. Used only on the message thread: the receiver module's
-// timer polls it. A child component of the module's engine, never shown, so
-// that it can find its module and the main component.
-class ArtTimecodeReceiver : public juce::Component
+// timer polls it.
+class ArtTimecodeReceiver
 {
 public:
+    // Message thread: the module this codec serves names its records and takes them.
+    void setOwner (CodecOwner* newOwner) noexcept { owner = newOwner; }
+
     static constexpr int port = 6454;
     static constexpr int packetSize = 19;
     static constexpr int headerSize = 10;
     static constexpr const char* allInterfaces = "All / Receive broadcast";
 
     ArtTimecodeReceiver();
-    ~ArtTimecodeReceiver() override;
+    ~ArtTimecodeReceiver();
 
     // On: (re)binds a fresh socket to port 6454 on interfaceAddress, or on
     // every interface for allInterfaces, sharing the port with other
@@ -65,6 +68,8 @@ private:
     std::array<std::uint8_t, packetSize> buffer {};
 
     static constexpr std::array<std::uint8_t, headerSize> expectedHeader { 'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x97 };
+
+    CodecOwner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtTimecodeReceiver)
 };

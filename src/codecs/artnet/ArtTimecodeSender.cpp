@@ -156,5 +156,5 @@ void ArtTimecodeSender::sendFrame()
 
 void ArtTimecodeSender::flushLog()
 {
-    CodecLog::flushSent (*this, sentFrames, pendingLogEntries, "Art-Net", destination);
+    CodecLog::flushSent (owner, sentFrames, pendingLogEntries, "Art-Net", destination);
 }

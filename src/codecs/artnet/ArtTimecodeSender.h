@@ -10,17 +10,19 @@
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/CodecOwner.h"
 #include "codecs/SentFrame.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
 // Sends one Art-Net ArtTimeCode packet per frame to a configurable host,
-// driven by the sender module's sender thread. A child component of its
-// sender module, never shown, so that it can find the module and the main
-// component.
-class ArtTimecodeSender : public juce::Component
+// driven by the sender module's sender thread.
+class ArtTimecodeSender
 {
 public:
+    // Message thread: the module this codec serves names its records and takes them.
+    void setOwner (CodecOwner* newOwner) noexcept { owner = newOwner; }
+
     static constexpr int port = 6454;
     static constexpr int packetSize = 19;
 
@@ -28,7 +30,7 @@ public:
     static constexpr int maxDestinationLength = 255;
 
     ArtTimecodeSender();
-    ~ArtTimecodeSender() override;
+    ~ArtTimecodeSender();
 
     // Sender thread, once per frame, after frameCounter was set. Acts only
     // while running and sends only while also enabled; a negative counter is
@@ -88,6 +90,8 @@ private:
 
     // Sender thread posts, message thread takes.
     SentFrames sentFrames;
+
+    CodecOwner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtTimecodeSender)
 };

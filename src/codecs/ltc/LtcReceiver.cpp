@@ -11,7 +11,6 @@
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/TimeSource.h"
 #include "log/LogHost.h"
-#include "modules/NamedModule.h"
 
 namespace
 {
@@ -326,10 +325,9 @@ void LtcReceiver::handlePostedFrames()
 
 std::unique_ptr<LogRecord> LtcReceiver::makeLogRecord (const PostedFrame& frame)
 {
-    auto* top = findParentComponentOfClass<LogHost>();
-    auto* module = findParentComponentOfClass<ReceiverModule>();
+    auto* top = owner != nullptr ? owner->getLogHost() : nullptr;
 
-    if (top == nullptr || module == nullptr)
+    if (top == nullptr)
         return nullptr;
 
     deviceLabel = AudioDeviceNames::currentDeviceName (top->getAudioDeviceManager(), true) + " - ";
@@ -341,7 +339,7 @@ std::unique_ptr<LogRecord> LtcReceiver::makeLogRecord (const PostedFrame& frame)
     return std::make_unique<LogRecord> (LogRecord::exactTimeOf (frame.millisecondCounter, true),
                                         formatLogTime (frame.wallClockMs).c_str(),
                                         "In",
-                                        module->getModuleName(),
+                                        owner->getModuleName(),
                                         "SMPTE LTC",
                                         deviceLabel + channelName,
                                         formatTimecode (frame.label).c_str(),

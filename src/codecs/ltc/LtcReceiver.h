@@ -8,20 +8,21 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/CodecOwner.h"
 #include "codecs/RealtimeMailbox.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
 // Decodes SMPTE linear timecode from one channel of the audio input device
 // and publishes each frame's rate, drop-frame flag, frame count and position
-// through atomics that the receiver module polls. It is a component only so
-// that it can find its receiver module and the main component for its log
-// records; it is never shown.
+// through atomics that the receiver module polls.
 class LtcReceiver : public juce::AudioIODeviceCallback,
-                    public juce::Component,
                     private juce::Timer
 {
 public:
+    // Message thread: the module this codec serves names its records and takes them.
+    void setOwner (CodecOwner* newOwner) noexcept { owner = newOwner; }
+
     LtcReceiver();
     ~LtcReceiver() override;
 
@@ -130,6 +131,8 @@ private:
     int bitsSinceFrame = 0;
 
     RealtimeMailbox<PostedFrame, 256> postedFrames;
+
+    CodecOwner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LtcReceiver)
 };

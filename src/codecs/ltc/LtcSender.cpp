@@ -12,7 +12,6 @@
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/TimeSource.h"
 #include "log/LogHost.h"
-#include "modules/NamedModule.h"
 
 namespace
 {
@@ -340,10 +339,9 @@ void LtcSender::handlePostedFrames()
 
 std::unique_ptr<LogRecord> LtcSender::makeLogRecord (const PostedFrame& frame)
 {
-    auto* top = findParentComponentOfClass<LogHost>();
-    auto* module = findParentComponentOfClass<SenderModule>();
+    auto* top = owner != nullptr ? owner->getLogHost() : nullptr;
 
-    if (top == nullptr || module == nullptr)
+    if (top == nullptr)
         return nullptr;
 
     deviceLabel = AudioDeviceNames::currentDeviceName (top->getAudioDeviceManager(), false) + " - ";
@@ -358,7 +356,7 @@ std::unique_ptr<LogRecord> LtcSender::makeLogRecord (const PostedFrame& frame)
     return std::make_unique<LogRecord> (LogRecord::exactTimeOf (frame.millisecondCounter, false) + (juce::int64) frame.leadMs * 10,
                                         formatLogTime (frame.logInstantMs).c_str(),
                                         "Out",
-                                        module->getModuleName(),
+                                        owner->getModuleName(),
                                         "SMPTE LTC",
                                         deviceLabel + channelName,
                                         formatTimecode (frame.label).c_str(),
@@ -375,10 +373,9 @@ void LtcSender::flushLog()
     if (! lock.owns_lock())
         return;
 
-    auto* top = findParentComponentOfClass<LogHost>();
-    auto* module = findParentComponentOfClass<SenderModule>();
+    auto* top = owner != nullptr ? owner->getLogHost() : nullptr;
 
-    if (top == nullptr || module == nullptr)
+    if (top == nullptr)
         return;
 
     CodecLog::offerPending (sharedLogEntries, *top);

@@ -9,20 +9,21 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/CodecOwner.h"
 #include "codecs/RealtimeMailbox.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
 // Renders SMPTE linear timecode on one channel of the audio output device.
 // Once started it runs free on the device's sample clock; the wall clock is
-// read only when the sender module relocates it. It is a component only so
-// that it can find its sender module and the main component for its log
-// records; it is never shown.
+// read only when the sender module relocates it.
 class LtcSender : public juce::AudioIODeviceCallback,
-                  public juce::Component,
                   private juce::Timer
 {
 public:
+    // Message thread: the module this codec serves names its records and takes them.
+    void setOwner (CodecOwner* newOwner) noexcept { owner = newOwner; }
+
     LtcSender();
     ~LtcSender() override;
 
@@ -137,6 +138,8 @@ private:
 
     RealtimeMailbox<PostedFrame, 256> postedFrames;
     const std::uint32_t constructionTimeMs;
+
+    CodecOwner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LtcSender)
 };

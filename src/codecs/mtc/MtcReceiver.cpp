@@ -5,7 +5,6 @@
 #include "codecs/CodecLog.h"
 #include "core/TimeSource.h"
 #include "log/LogHost.h"
-#include "modules/NamedModule.h"
 
 MtcReceiver::MtcReceiver() = default;
 
@@ -137,18 +136,17 @@ void MtcReceiver::detachInput()
 
 void MtcReceiver::flushLog()
 {
-    auto* top = findParentComponentOfClass<LogHost>();
-    auto* module = findParentComponentOfClass<ReceiverModule>();
+    auto* top = owner != nullptr ? owner->getLogHost() : nullptr;
 
     receivedFrames.takeAll ([&] (const ReceivedFrame& frame)
                             {
-                                if (top == nullptr || module == nullptr)
+                                if (top == nullptr)
                                     return;
 
                                 pendingLogEntries.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (frame.millisecondCounter, true),
                                                                                     formatLogTime (frame.wallClockMs).c_str(),
                                                                                     "In",
-                                                                                    module->getModuleName(),
+                                                                                    owner->getModuleName(),
                                                                                     "MIDI",
                                                                                     juce::String::fromUTF8 (frame.sourceName),
                                                                                     formatTimecode (frame.label).c_str(),

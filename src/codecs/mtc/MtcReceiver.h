@@ -7,18 +7,20 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/CodecOwner.h"
 #include "codecs/PostedFrames.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
 // Turns MIDI timecode quarter frames from one MIDI input into labels, a rate,
 // a frame count and a position, published through atomics for the receiver
-// module's engine. A child component of the engine, never shown, so that it
-// can find its module and the main component.
-class MtcReceiver : public juce::Component,
-                    public juce::MidiInputCallback
+// module's engine.
+class MtcReceiver : public juce::MidiInputCallback
 {
 public:
+    // Message thread: the module this codec serves names its records and takes them.
+    void setOwner (CodecOwner* newOwner) noexcept { owner = newOwner; }
+
     static constexpr std::uint8_t quarterFrameStatus = 0xF1;
     static constexpr int piecesPerCycle = 8;
 
@@ -85,6 +87,8 @@ private:
 
     // MIDI thread posts, message thread takes.
     PostedFrames<ReceivedFrame, 128> receivedFrames;
+
+    CodecOwner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MtcReceiver)
 };

@@ -129,5 +129,5 @@ void MtcSender::sendFrame (int frameCounter)
 
 void MtcSender::flushLog()
 {
-    CodecLog::flushSent (*this, sentFrames, pendingLogEntries, "MIDI", outputName);
+    CodecLog::flushSent (owner, sentFrames, pendingLogEntries, "MIDI", outputName);
 }

@@ -8,6 +8,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "codecs/CodecOwner.h"
 #include "codecs/SentFrame.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
@@ -16,11 +17,13 @@
 // Sends MIDI timecode: every call of sendFrame (every second frame, from the
 // sender thread) becomes the eight quarter-frame messages of one cycle, handed
 // to the MIDI output as one timed block that the output's background thread
-// spreads over the two frames. A child component of its sender module, never
-// shown, so that it can find the module and the main component.
-class MtcSender : public juce::Component
+// spreads over the two frames.
+class MtcSender
 {
 public:
+    // Message thread: the module this codec serves names its records and takes them.
+    void setOwner (CodecOwner* newOwner) noexcept { owner = newOwner; }
+
     // A quarter frame every 1/4 frame: the block's "samples" run at 4 x fps.
     static constexpr int quarterFramesPerFrame = 4;
     static constexpr int piecesPerCycle = 8;
@@ -30,7 +33,7 @@ public:
     // The system's MIDI outputs.
     MtcSender();
     explicit MtcSender (std::unique_ptr<MidiBlockOutput::Devices> devicesToUse);
-    ~MtcSender() override;
+    ~MtcSender();
 
     // Message thread. Opens the first output called `name` and starts its
     // background thread; the previously open output's thread is stopped first
@@ -94,6 +97,8 @@ private:
 
     // Sender thread posts, message thread takes.
     SentFrames sentFrames;
+
+    CodecOwner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MtcSender)
 };

@@ -313,9 +313,12 @@ TEST (LtcReceiverTest, DecodesOnlyFromAValidChannel)
 
 namespace
 {
-struct TestReceiverModule : juce::Component, ReceiverModule
+struct TestReceiverModule : CodecOwner
 {
+    LogHost* getLogHost() override { return host; }
     juce::String getModuleName() const override { return "Receiver 1"; }
+
+    LogHost* host = nullptr;
 };
 } // namespace
 
@@ -337,8 +340,8 @@ TEST (LtcReceiverTest, EveryDecodedFrameBecomesAnInRecord)
 
     TestReceiverModule module;
     LtcReceiverRig rig (48000);
-    top.addChildComponent (module);
-    module.addChildComponent (rig.receiver);
+    module.host = &top;
+    rig.receiver.setOwner (&module);
     rig.receiver.inputChannel = 1;
 
     const auto signal = LibltcPeer::encode (48000, fps25, { 10, 0, 0, 0 }, 4, true);
@@ -365,7 +368,7 @@ TEST (LtcReceiverTest, EveryDecodedFrameBecomesAnInRecord)
         EXPECT_EQ (r.exactTime, (juce::int64) counter * 10 + 5);
     }
 
-    module.removeChildComponent (&rig.receiver);
+    rig.receiver.setOwner (nullptr);
     rig.feed (LibltcPeer::encode (48000, fps25, { 10, 0, 0, 4 }, 3, true).audio);
     rig.receiver.handlePostedFrames();
     EXPECT_EQ (records.size(), 3) << "frames decoded outside a module are not logged";

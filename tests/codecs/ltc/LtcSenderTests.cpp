@@ -384,9 +384,12 @@ TEST_F (LtcSenderTest, InvalidOutputChannelSilencesEverythingAndFreezesTheSignal
 
 namespace
 {
-struct TestSenderModule : juce::Component, SenderModule
+struct TestSenderModule : CodecOwner
 {
+    LogHost* getLogHost() override { return host; }
     juce::String getModuleName() const override { return "Sender 1"; }
+
+    LogHost* host = nullptr;
 };
 
 // A main component whose audio device manager has a current (fake) device,
@@ -413,14 +416,13 @@ struct LtcSenderLogTest : LtcSenderTest
         ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
 
         rig = std::make_unique<LtcSenderRig> (48000, fps25, juce::StringArray { "Out 1", "Out 2", "Out 3" });
-        top->addChildComponent (module);
-        module.addChildComponent (rig->sender);
+        module.host = top.get();
+        rig->sender.setOwner (&module);
     }
 
     void TearDown() override
     {
-        module.removeChildComponent (&rig->sender);
-        top->removeChildComponent (&module);
+        rig->sender.setOwner (nullptr);
     }
 
     // Renders in 10 ms blocks while the clocks move on with the samples.
@@ -529,15 +531,13 @@ TEST_F (LtcSenderLogTest, BusyLogKeepsRecordsUntilItAcceptsThemInOrder)
 
 TEST_F (LtcSenderLogTest, FramesRenderedOutsideAModuleAreDropped)
 {
-    module.removeChildComponent (&rig->sender);
-    top->addChildComponent (rig->sender);
+    rig->sender.setOwner (nullptr);
 
     rig->start (0);
     renderMs (100);
     rig->sender.handlePostedFrames();
 
-    top->removeChildComponent (&rig->sender);
-    module.addChildComponent (rig->sender);
+    rig->sender.setOwner (&module);
     rig->sender.flushLog();
 
     EXPECT_TRUE (rows().empty());
