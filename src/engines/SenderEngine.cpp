@@ -137,6 +137,9 @@ void SenderEngine::stopOutput()
 
 void SenderEngine::setHolding (bool shouldHold)
 {
+    if (holding == shouldHold)
+        return;
+
     holding = shouldHold;
     if (listener != nullptr)
         listener->holdingChanged();
