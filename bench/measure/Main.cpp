@@ -1,12 +1,15 @@
 // Measures what the LTC codecs and the running program cost, the same way
 // every time, and prints the figures with the machine's load.
 //
-// usage: mirevo_measure [codecs | program] [--minutes N] [--program PATH]
+// usage: mirevo_measure [codecs | program | scale] [--minutes N] [--seconds N] [--program PATH]
 //   codecs   LTC encode and decode CPU against libltc in this process
 //   program  the built Mirevo on a private Xvfb with a fresh home folder:
 //            CPU over 30 s (per thread too), resident memory, memory growth
 //            over N minutes (default 10) with an Art-Net input fed, start-up time
-// Without a command it does both.
+//   scale    0, 1, 4, 16 and 64 running Art-Net senders with the window shown:
+//            lateness beside a clock_nanosleep peer, skipped labels, CPU,
+//            memory; N seconds per step (default 30). Not part of "both".
+// Without a command it does codecs and program.
 
 #include <algorithm>
 #include <cstdio>
@@ -24,8 +27,8 @@ juce::String loadAverage()
 
 int main (int argc, char** argv)
 {
-    bool codecs = true, program = true;
-    int minutes = 10;
+    bool codecs = true, program = true, scale = false;
+    int minutes = 10, seconds = 30;
     juce::String programPath = MIREVO_MEASURE_PROGRAM;
 
     for (int i = 1; i < argc; ++i)
@@ -34,13 +37,17 @@ int main (int argc, char** argv)
             program = false;
         else if (std::strcmp (argv[i], "program") == 0)
             codecs = false;
+        else if (std::strcmp (argv[i], "scale") == 0)
+            scale = true, codecs = program = false;
+        else if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
+            seconds = std::max (5, std::atoi (argv[++i]));
         else if (std::strcmp (argv[i], "--minutes") == 0 && i + 1 < argc)
             minutes = std::max (0, std::atoi (argv[++i]));
         else if (std::strcmp (argv[i], "--program") == 0 && i + 1 < argc)
             programPath = argv[++i];
         else
         {
-            std::fprintf (stderr, "usage: %s [codecs | program] [--minutes N] [--program PATH]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [codecs | program | scale] [--minutes N] [--seconds N] [--program PATH]\n", argv[0]);
             return 2;
         }
     }
@@ -52,6 +59,9 @@ int main (int argc, char** argv)
 
     if (program)
         ok = measureProgram (programPath, minutes) && ok;
+
+    if (scale)
+        ok = measureScale (programPath, seconds) && ok;
 
     return ok ? 0 : 1;
 }

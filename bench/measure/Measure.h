@@ -12,3 +12,8 @@ bool compareCodecs();
 // CPU, memory and start-up of the built program on a private display; false
 // when a step fails (no window, no output from the running senders).
 bool measureProgram (const juce::String& programPath, int memoryMinutes);
+
+// 0, 1, 4, 16 and 64 running Art-Net senders, each fed by a generator, with
+// the window shown: every sender's lateness beside a plain clock_nanosleep
+// peer in the same run, skipped labels, CPU and resident memory.
+bool measureScale (const juce::String& programPath, int seconds);

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
@@ -593,6 +595,246 @@ bool measureMemory (XvfbDisplay& display, const juce::String& path, int minutes)
                  slope, slope * 60.0, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
     return ok && program.alive();
 }
+
+//==============================================================================
+// Scale: N generators, each routed to its own Art-Net sender (25 and 29.97
+// drop-frame alternating), all running. Every packet is stamped by the kernel
+// as it arrives; a plain peer (one thread, clock_nanosleep to each absolute
+// deadline, sendto) sends at 25 fps beside them in the same run and is
+// stamped by the same kind of socket, so that both meet the same machine.
+constexpr const char* peerAddress = "127.0.0.3";
+constexpr double periodMs25 = 40.0;
+constexpr double periodMs2997 = 1001.0 / 30.0;
+
+juce::String scaleDocument (int senders)
+{
+    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Config>\n";
+
+    // Starts spread over the day, none near midnight, so that no label wraps.
+    for (int i = 1; i <= senders; ++i)
+    {
+        const int startMs = ((i % 20) + 1) * 3'600'000 + i * 60'000;
+        xml << "  <leftBlock Name=\"Generator " << i << "\" Mode=\"1\" Start=\"" << startMs << "\" StartMs=\"" << startMs << "\" fm=\"0\"/>\n";
+    }
+
+    for (int i = 1; i <= senders; ++i)
+        xml << "  <sender Name=\"Sender " << i << "\" outputMode=\"2\" fps=\"" << (i % 2 == 0 ? 3 : 1)
+            << "\" offset=\"0\" clockmode=\"0\" midi=\"no midi\" audio=\"no audio\" ip=\"" << senderAddress << "\" inf=\"0\"/>\n";
+
+    for (int i = 1; i <= senders; ++i)
+        xml << "  <routing input=\"Generator " << i << "\" output=\"Sender " << i << "\" r=\"150\" g=\"150\" b=\"150\" priority=\"0\"/>\n";
+
+    xml << "  <osc ip=\"127.0.0.1\" port=\"" << oscPort << "\" enabled=\"1\"/>\n</Config>\n";
+    return xml;
+}
+
+struct Stamped
+{
+    double atMs;
+    int source; // the sender's port, or 0 for the peer
+    long frame; // the label's place on its rate's real frame grid, or the peer's sequence
+    bool dropFrame;
+};
+
+// The real frame a label stands for: drop-frame labels skip two numbers at
+// each minute but every tenth, and the frames between are evenly spaced.
+long realFrameOf (int h, int m, int s, int f, bool dropFrame, int fps)
+{
+    const long nominal = ((long) h * 3600 + m * 60 + s) * fps + f;
+    if (! dropFrame)
+        return nominal;
+    const long minutes = (long) h * 60 + m;
+    return nominal - 2 * (minutes - minutes / 10);
+}
+
+// Receives until `until` on one socket, stamping each packet with the
+// kernel's receive time.
+void receiveStamped (const char* address, Clock::time_point until, std::vector<Stamped>& out)
+{
+    Udp socket;
+    if (! socket.bind (address, artNetPort))
+        return;
+    const int one = 1;
+    setsockopt (socket.fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof (one));
+
+    std::uint8_t buffer[64];
+    char control[256];
+
+    while (Clock::now() < until)
+    {
+        sockaddr_in from {};
+        iovec io { buffer, sizeof (buffer) };
+        msghdr message {};
+        message.msg_name = &from;
+        message.msg_namelen = sizeof (from);
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof (control);
+
+        const auto size = recvmsg (socket.fd, &message, 0);
+        if (size != 19)
+            continue;
+
+        double atMs = -1.0;
+        for (auto* c = CMSG_FIRSTHDR (&message); c != nullptr; c = CMSG_NXTHDR (&message, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS)
+            {
+                timespec t {};
+                std::memcpy (&t, CMSG_DATA (c), sizeof (t));
+                atMs = (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1e-6;
+            }
+        if (atMs < 0)
+            continue;
+
+        if (std::strcmp (address, peerAddress) == 0)
+        {
+            long sequence = 0;
+            std::memcpy (&sequence, buffer + 10, sizeof (sequence));
+            out.push_back ({ atMs, 0, sequence, false });
+            continue;
+        }
+
+        const int type = buffer[18] & 3;
+        const bool dropFrame = type == 2;
+        const int fps = type == 0 ? 24 : type == 1 ? 25
+                                                   : 30;
+        out.push_back ({ atMs, ntohs (from.sin_port), realFrameOf (buffer[17], buffer[16], buffer[15], buffer[14], dropFrame, fps), dropFrame });
+    }
+}
+
+// The plain peer: one thread, an absolute deadline per frame.
+void sendPeer (Clock::time_point until)
+{
+    Udp socket;
+    std::vector<std::uint8_t> packet (19, 0);
+    timespec next {};
+    clock_gettime (CLOCK_MONOTONIC, &next);
+    const long periodNs = (long) (periodMs25 * 1e6);
+
+    for (long sequence = 0; Clock::now() < until; ++sequence)
+    {
+        next.tv_nsec += periodNs;
+        while (next.tv_nsec >= 1'000'000'000)
+        {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        std::memcpy (packet.data() + 10, &sequence, sizeof (sequence));
+        socket.send (packet, peerAddress, artNetPort);
+    }
+}
+
+struct Lateness
+{
+    std::vector<double> ms; // every packet's lateness against its stream's earliest
+    int skipped = 0;        // labels never sent
+    int repeated = 0;       // labels sent again or out of order
+    int streams = 0;
+    int packets = 0;
+};
+
+// Each stream's packets against the ideal grid of its rate: the earliest
+// packet (after its place on the grid) is the stream's zero, so that what
+// remains is how late each frame left against the best the stream managed.
+Lateness latenessOf (const std::vector<Stamped>& packets)
+{
+    std::map<int, std::vector<const Stamped*>> streams;
+    for (const auto& p : packets)
+        streams[p.source].push_back (&p);
+
+    Lateness result;
+    for (auto& [source, list] : streams)
+    {
+        const double period = source == 0 ? periodMs25 : list.front()->dropFrame ? periodMs2997
+                                                                                 : periodMs25;
+        double zero = 1e300;
+        for (const auto* p : list)
+            zero = std::min (zero, p->atMs - (double) p->frame * period);
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            result.ms.push_back (list[i]->atMs - (double) list[i]->frame * period - zero);
+            if (i > 0)
+            {
+                const long step = list[i]->frame - list[i - 1]->frame;
+                if (step > 1)
+                    result.skipped += (int) (step - 1);
+                else if (step < 1)
+                    ++result.repeated;
+            }
+        }
+        ++result.streams;
+        result.packets += (int) list.size();
+    }
+    return result;
+}
+
+double percentileOf (std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    return v[(size_t) std::min ((double) v.size() - 1.0, p * (double) (v.size() - 1))];
+}
+
+bool playGenerators (int count)
+{
+    Udp osc;
+    for (int i = 1; i <= count; ++i)
+        osc.send (oscMessage ({ "Generator " + std::to_string (i), "play" }), "127.0.0.1", oscPort);
+    return true;
+}
+
+bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int senders, int seconds, double idlePercent, double& runningPercent)
+{
+    Program program;
+    program.writeDocument (scaleDocument (std::max (senders, 0)));
+    if (startAndWait (program, display, path, showTitle) < 0)
+    {
+        std::printf ("%d senders: no window\n", senders);
+        return false;
+    }
+
+    // Play is harmless to repeat; the packets show when every sender runs.
+    const double expected = senders / 2 * 1000.0 / periodMs2997 + (senders - senders / 2) * 1000.0 / periodMs25;
+    int packets = 0;
+    for (int attempt = 0; attempt < 5 && senders > 0 && packets < expected * 0.95; ++attempt)
+    {
+        playGenerators (senders);
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        packets = senderPacketsPerSecond();
+    }
+    std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
+
+    const auto loadBefore = loadAverage();
+    const auto until = Clock::now() + std::chrono::seconds (seconds);
+    std::vector<Stamped> fromSenders, fromPeer;
+    std::thread senderListener ([&]
+                                { receiveStamped (senderAddress, until, fromSenders); });
+    std::thread peerListener ([&]
+                              { receiveStamped (peerAddress, until, fromPeer); });
+    std::thread peer ([&]
+                      { sendPeer (until); });
+    double ticks = 0.0;
+    cpuOver (program.pid, seconds, runningPercent, ticks);
+    senderListener.join();
+    peerListener.join();
+    peer.join();
+    const double resident = residentMb (program.pid);
+
+    const auto mine = latenessOf (fromSenders);
+    const auto plain = latenessOf (fromPeer);
+    const double perSender = senders > 0 ? (runningPercent - idlePercent) / senders : 0.0;
+    std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.1f MB | %s -> %s |\n",
+                 senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
+                 percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
+                 runningPercent, perSender, resident, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+    std::fflush (stdout);
+
+    const bool allRunning = senders == 0 || mine.streams == senders;
+    return allRunning && program.alive();
+}
 } // namespace
 
 bool measureProgram (const juce::String& path, int memoryMinutes)
@@ -631,5 +873,42 @@ bool measureProgram (const juce::String& path, int memoryMinutes)
     if (memoryMinutes > 0)
         ok = measureMemory (display, path, memoryMinutes) && ok;
 
+    return ok;
+}
+
+bool measureScale (const juce::String& path, int seconds)
+{
+    if (! juce::File (path).existsAsFile())
+    {
+        std::printf ("no program at %s\n", path.toRawUTF8());
+        return false;
+    }
+
+    if (geteuid() == 0 && unshare (CLONE_NEWNET) == 0)
+        (void) std::system ("ip link set lo up");
+    else
+        std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
+
+    XvfbDisplay display;
+    if (! display.start())
+    {
+        std::printf ("no Xvfb display\n");
+        return false;
+    }
+
+    std::printf ("Mirevo at %s on %s with its window, %d cores, %d s per step; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(),
+                 (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
+    std::printf ("lateness in ms (p50 / p99) against each stream's own best frame; per sender = (running - no senders) / N\n\n");
+    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU | per sender | resident | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    std::fflush (stdout);
+
+    double idle = 0.0;
+    bool ok = measureScaleStep (display, path, 0, seconds, 0.0, idle);
+    for (const int senders : { 1, 4, 16, 64 })
+    {
+        double running = 0.0;
+        ok = measureScaleStep (display, path, senders, seconds, idle, running) && ok;
+    }
     return ok;
 }
