@@ -41,6 +41,23 @@ std::int64_t wallClockMs() noexcept
     return juce::Time::currentTimeMillis();
 }
 
+namespace
+{
+class SystemClock final : public Clock
+{
+public:
+    std::uint32_t millisecondCounter() const noexcept override { return TimeSource::millisecondCounter(); }
+    double highResolutionMs() const noexcept override { return TimeSource::highResolutionMs(); }
+    std::int64_t wallClockMs() const noexcept override { return TimeSource::wallClockMs(); }
+};
+} // namespace
+
+Clock& systemClock() noexcept
+{
+    static SystemClock clock;
+    return clock;
+}
+
 TestClock::TestClock (std::uint32_t millisecondCounterStart, double highResolutionStart, std::int64_t wallClockStart)
 {
     testMillisecondCounter.store (millisecondCounterStart);
@@ -81,5 +98,20 @@ void TestClock::setHighResolutionMs (double value) noexcept
 void TestClock::setWallClockMs (std::int64_t value) noexcept
 {
     testWallClock.store (value, std::memory_order_release);
+}
+
+std::uint32_t TestClock::millisecondCounter() const noexcept
+{
+    return testMillisecondCounter.load (std::memory_order_acquire);
+}
+
+double TestClock::highResolutionMs() const noexcept
+{
+    return testHighResolution.load (std::memory_order_acquire);
+}
+
+std::int64_t TestClock::wallClockMs() const noexcept
+{
+    return testWallClock.load (std::memory_order_acquire);
 }
 } // namespace TimeSource

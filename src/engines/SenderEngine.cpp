@@ -21,8 +21,9 @@ constexpr int msPerMinute = 60'000;
 constexpr int msPerSecond = 1000;
 } // namespace
 
-SenderEngine::SenderEngine (const juce::String& nameToUse, LogHost* logSinkToUse, OutputHost* hostToUse, juce::AudioDeviceManager* devices)
+SenderEngine::SenderEngine (TimeSource::Clock& timeToUse, const juce::String& nameToUse, LogHost* logSinkToUse, OutputHost* hostToUse, juce::AudioDeviceManager* devices)
     : juce::Thread ("Sender thread")
+    , time (timeToUse)
     , logSink (logSinkToUse)
     , host (hostToUse)
     , audioDeviceManager (devices)
@@ -78,7 +79,7 @@ void SenderEngine::startInput (int priority)
     outputState = outputRunning;
     artNetSender.running = true;
     ltcSender.running = true;
-    clock.start (TimeSource::highResolutionMs());
+    clock.start (time.highResolutionMs());
     threadRunFlag = true;
     if (! isThreadRunning())
         startThread();
@@ -124,7 +125,7 @@ void SenderEngine::chooseActiveInput()
 void SenderEngine::stopOutput()
 {
     threadRunFlag = false;
-    clock.stop (TimeSource::highResolutionMs());
+    clock.stop (time.highResolutionMs());
     stopThread (stopThreadTimeoutMs);
     outputState = outputStopped;
     artNetSender.running = false;
@@ -148,10 +149,10 @@ void SenderEngine::setHolding (bool shouldHold)
 void SenderEngine::syncToInput (int timeMs)
 {
     lastInputTime = timeMs;
-    const auto placement = clock.locate ((juce::int64) timeMs + offset, TimeSource::highResolutionMs());
+    const auto placement = clock.locate ((juce::int64) timeMs + offset, time.highResolutionMs());
 
     // The LTC encoder runs on the audio clock: it starts the same frame at the same instant.
-    ltcSender.startTimeMs = TimeSource::wallClockMs() + (juce::int64) std::llround (placement.delayMs);
+    ltcSender.startTimeMs = time.wallClockMs() + (juce::int64) std::llround (placement.delayMs);
     ltcSender.frameCounter = placement.start.counter;
     ltcSender.resync = true;
 
@@ -166,7 +167,7 @@ void SenderEngine::resyncToCurrentTime()
 
 juce::int64 SenderEngine::currentTarget() const noexcept
 {
-    return clock.targetTimeAt (TimeSource::highResolutionMs());
+    return clock.targetTimeAt (time.highResolutionMs());
 }
 
 //==============================================================================
@@ -174,9 +175,11 @@ void SenderEngine::run()
 {
     while (threadRunFlag.load() && ! threadShouldExit())
     {
-        const auto step = clock.next (TimeSource::highResolutionMs());
+        const auto step = clock.next (time.highResolutionMs());
         if (! step.due)
         {
+            // The sleep measures its distance on the program's clock, which the
+            // system clock and a TestClock both are; the loop asks again on waking.
             DeadlineWait::sleepUntil (clock.sequenceWord(), step.sequence, step.beginsAtMs);
             continue;
         }
@@ -211,11 +214,11 @@ void SenderEngine::queueTriggerEvent (int value)
     }
     const auto rate = clock.getRate();
     event.frame = clock.frameCounter.load();
-    event.time = formatUtcTimeOfDay (TimeSource::wallClockMs());
+    event.time = formatUtcTimeOfDay (time.wallClockMs());
     event.dropFrame = rate.dropFrame;
     event.fps = rate.fps;
     event.state = value;
-    event.counter = TimeSource::millisecondCounter();
+    event.counter = time.millisecondCounter();
 
     TriggerQueue::shared().tryPush (std::move (event));
 }

@@ -9,14 +9,15 @@
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
 #include "core/SenderFields.h"
+#include "core/TimeSource.h"
 #include "engines/OutputHost.h"
 #include "modules/SenderClock.h"
 
 // An output with no widgets: follows the live input of its highest-priority
 // routing, adds its offset and re-sends the time on its own frame grid from
-// its own sender thread through the codec of its output mode. Time comes
-// from TimeSource, so a test drives it with a TestClock. Every operation runs
-// on the message thread unless it says otherwise.
+// its own sender thread through the codec of its output mode. It reads time
+// only from the clock it is handed, so a test drives it with a TestClock.
+// Every operation runs on the message thread unless it says otherwise.
 class SenderEngine : public CodecOwner,
                      private juce::Thread
 {
@@ -54,7 +55,7 @@ public:
     // Any of the three may be null: an output outside a workspace logs
     // nothing (`logSink`) and follows nothing (`host`); without `devices`
     // there is no LTC output.
-    SenderEngine (const juce::String& name, LogHost* logSink, OutputHost* host, juce::AudioDeviceManager* devices);
+    SenderEngine (TimeSource::Clock& time, const juce::String& name, LogHost* logSink, OutputHost* host, juce::AudioDeviceManager* devices);
     ~SenderEngine() override;
 
     void setListener (Listener* listenerToUse) noexcept { listener = listenerToUse; }
@@ -134,6 +135,8 @@ private:
     void stopOutput();
     void setHolding (bool shouldHold);
 
+    // Read by the message thread and the sender thread.
+    TimeSource::Clock& time;
     LogHost* logSink = nullptr;
     OutputHost* host = nullptr;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;

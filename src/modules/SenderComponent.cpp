@@ -37,7 +37,7 @@ LogHost* logSinkOf (BaseComponent* board)
 SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse)
     : board (boardToUse)
     , audioDeviceManager (devices)
-    , engine (nameToUse, logSinkOf (boardToUse), this, devices)
+    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), this, devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01a");
     initialize (smpte);
@@ -49,7 +49,7 @@ SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceMa
                                   int clockMode, bool keepRunningToUse)
     : board (boardToUse)
     , audioDeviceManager (devices)
-    , engine (nameToUse, logSinkOf (boardToUse), this, devices)
+    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), this, devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01b");
 

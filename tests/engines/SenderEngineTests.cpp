@@ -54,7 +54,7 @@ struct SenderEngineTest : ::testing::Test
         engine.reset();
         host = {};
         listener.seen.clear();
-        engine = std::make_unique<SenderEngine> ("Out", nullptr, &host, nullptr);
+        engine = std::make_unique<SenderEngine> (clock, "Out", nullptr, &host, nullptr);
         engine->setListener (&listener);
         engine->setFrameRate (at25);
     }
