@@ -11,7 +11,7 @@
 #include "core/SenderFields.h"
 #include "core/TimeSource.h"
 #include "engines/OutputHost.h"
-#include "modules/SenderClock.h"
+#include "engines/SenderClock.h"
 
 // An output with no widgets: follows the live input of its highest-priority
 // routing, adds its offset and re-sends the time on its own frame grid from
