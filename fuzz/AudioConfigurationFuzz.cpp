@@ -7,7 +7,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include "core/AudioDevices.h"
+#include "platform/AudioDevices.h"
 #include "core/XmlFileReader.h"
 #include "FuzzSupport.h"
 

@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/SocketOptions.h"
+#include "platform/SocketOptions.h"
 #include "core/TimeSource.h"
 #include "modules/SenderComponent.h"
 

@@ -1,6 +1,6 @@
 #include "AudioSetup.h"
 
-#include "core/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "core/WakePipe.h"
+#include "platform/WakePipe.h"
 
 // One running program per user: a later start hands its document path to the
 // running program over a local socket in the user folder, then ends. Only

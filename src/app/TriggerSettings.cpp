@@ -1,6 +1,6 @@
 #include "TriggerSettings.h"
 
-#include "core/HttpPost.h"
+#include "platform/HttpPost.h"
 #include "modules/HttpTriggerDelivery.h"
 #include "modules/TriggerQueue.h"
 #include "workspace/BaseComponent.h"

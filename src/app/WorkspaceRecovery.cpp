@@ -1,6 +1,6 @@
 #include "WorkspaceRecovery.h"
 
-#include "core/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 #include "core/XmlFileReader.h"
 #include "workspace/TopComponent.h"
 #include "workspace/WorkspaceDocument.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/DeadlineWait.h"
+#include "platform/DeadlineWait.h"
 
 namespace
 {

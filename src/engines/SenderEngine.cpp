@@ -5,7 +5,7 @@
 #include "codecs/artnet/ArtTimecodeSender.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
-#include "core/DeadlineWait.h"
+#include "platform/DeadlineWait.h"
 #include "core/TimeSource.h"
 #include "modules/TriggerQueue.h"
 

@@ -1,6 +1,6 @@
 #include "HttpTriggerDelivery.h"
 
-#include "core/HttpPost.h"
+#include "platform/HttpPost.h"
 #include "core/TimeSource.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sys/socket.h>
 
-#include "core/SocketOptions.h"
+#include "platform/SocketOptions.h"
 #include "displays/Alert.h"
 #include "modules/GeneratorComponent.h"
 #include "modules/ORVReceiver.h"

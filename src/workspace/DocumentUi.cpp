@@ -1,6 +1,6 @@
 #include "DocumentUi.h"
 
-#include "core/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 #include "displays/Alert.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
 
-#include "core/WakePipe.h"
+#include "platform/WakePipe.h"
 
 // Reads OSC datagrams from a socket on its own thread, keeps the messages
 // whose address pattern matches one address, and hands them to the message

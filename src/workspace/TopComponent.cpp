@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/Settings.h"
-#include "core/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 #include "core/XmlFileReader.h"
 #include "displays/Alert.h"
 #include "displays/FullScreenWindow.h"

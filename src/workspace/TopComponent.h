@@ -5,7 +5,7 @@
 
 #include "app/AppFolders.h"
 #include "app/PreferencesWindow.h"
-#include "core/AudioDevices.h"
+#include "platform/AudioDevices.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/VerticalBlankTimer.h"
 #include "log/EventLog.h"

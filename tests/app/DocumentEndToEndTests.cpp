@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "codecs/artnet/ArtTimecodeSender.h"
-#include "core/SocketOptions.h"
+#include "platform/SocketOptions.h"
 #include "support/NetworkNamespace.h"
 #include "support/SpawnedProcess.h"
 #include "support/TempFolder.h"

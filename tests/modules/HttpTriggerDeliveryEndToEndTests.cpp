@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "core/SocketOptions.h"
+#include "platform/SocketOptions.h"
 #include "modules/HttpTriggerDelivery.h"
 #include "modules/SenderComponent.h"
 #include "support/MessageLoop.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/SocketOptions.h"
+#include "platform/SocketOptions.h"
 #include "core/TimeSource.h"
 #include "modules/SenderComponent.h"
 #include "support/MessageLoop.h"

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/DeadlineWait.h"
+#include "platform/DeadlineWait.h"
 #include "core/TimeSource.h"
 
 // These run on real time: they check the sleep itself.

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "core/AudioDevices.h"
-#include "core/JackAudioIODevice.h"
+#include "platform/AudioDevices.h"
+#include "platform/JackAudioIODevice.h"
 #include "support/CapturingLogger.h"
 #include "support/JackDevice.h"
 #include "support/JackServer.h"

@@ -1,6 +1,6 @@
 #include "AudioDevices.h"
 
-#include "core/JackAudioIODeviceType.h"
+#include "platform/JackAudioIODeviceType.h"
 
 void AudioDevices::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
 {

@@ -1,6 +1,6 @@
 #include "JackAudioIODeviceType.h"
 
-#include "core/JackAudioIODevice.h"
+#include "platform/JackAudioIODevice.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include "core/JackLibrary.h"
+#include "platform/JackLibrary.h"
 
 // One JACK client, named "Mirevo" in every patchbay, whose ports feed and
 // are fed by the channels of one other client (usually "system").
