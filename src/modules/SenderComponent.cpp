@@ -1,12 +1,8 @@
 #include "SenderComponent.h"
 
-#include "platform/DeadlineWait.h"
-#include "core/TextParsing.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
-#include "log/LogHost.h"
-#include "modules/TriggerQueue.h"
 #include "workspace/BaseComponent.h"
 #include "workspace/LeftComponent.h"
 #include "workspace/Routing.h"
@@ -27,49 +23,47 @@ constexpr int stoppedDisplayPeriodMs = 1000;
 // While running, the MIDI outputs are looked at every 251st tick of a 16 ms display period.
 constexpr juce::uint32 runningMidiListPeriodMs = 251 * 16;
 constexpr int lastMillisecondOfDay = 86'399'999;
+constexpr int noOutputModeFromDocument = SenderEngine::none;
+
+// The workspace's event log takes the records of what the output sent.
+LogHost* logSinkOf (BaseComponent* board)
+{
+    return board != nullptr ? board->owner : nullptr;
+}
 
 } // namespace
 
 //==============================================================================
 SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse)
-    : juce::Thread ("Sender thread")
-    , board (boardToUse)
+    : board (boardToUse)
     , audioDeviceManager (devices)
-    , name (nameToUse)
+    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), this, devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01a");
-    initialize();
+    initialize (smpte);
 }
 
 SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse,
                                   int mode, int rateIndex, int offsetMs, const juce::String& midiName,
                                   const juce::String& audioChannelName, const juce::String& address,
                                   int clockMode, bool keepRunningToUse)
-    : juce::Thread ("Sender thread")
-    , board (boardToUse)
+    : board (boardToUse)
     , audioDeviceManager (devices)
-    , name (nameToUse)
+    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), this, devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01b");
 
-    outputMode = (mode >= 0 && mode <= 4) ? mode : (int) none;
-    offset = offsetMs;
-    midiOutputName = midiName;
-    if (isValidArtNetAddress (address))
-        artNetDestination = address;
+    engine.setOffsetMs (offsetMs);
+    engine.chooseMidiOutput (midiName);
+    engine.setArtNetDestination (address);
 
-    offsetHours = offset / 3'600'000;
-    offsetMinutes = offset / 60'000 % 60;
-    offsetSeconds = offset / 1000 % 60;
-    offsetSubSecondMs = offset % 1000;
-
-    initialize();
+    initialize ((mode >= 0 && mode <= 4) ? mode : noOutputModeFromDocument);
 
     displayMode = juce::jlimit (0, 3, clockMode);
     setFrameRate (rateIndex, true);
 
-    keepRunning = keepRunningToUse;
-    infinityButton.setToggleState (keepRunning, juce::dontSendNotification);
+    engine.setKeepRunning (keepRunningToUse);
+    infinityButton.setToggleState (keepRunningToUse, juce::dontSendNotification);
 
     auto& box = settingsPanel.audioOutputBox;
     bool found = false;
@@ -77,20 +71,19 @@ SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceMa
         if (box.getItemText (i) == audioChannelName)
         {
             box.setSelectedItemIndex (i, juce::dontSendNotification);
-            audioOutputChannel = box.getItemId (i) - 1;
+            engine.setAudioOutputChannel (box.getItemId (i) - 1);
             found = true;
         }
-    if (! found && audioOutputChannel < box.getNumItems())
-        box.setSelectedId (audioOutputChannel + 1, juce::dontSendNotification);
-    ltcSender.outputChannel = audioOutputChannel;
+    if (! found && engine.getAudioOutputChannel() < box.getNumItems())
+        box.setSelectedId (engine.getAudioOutputChannel() + 1, juce::dontSendNotification);
 
     rewriteOffsetFields();
     updateClockDisplay (true);
 }
 
-void SenderComponent::initialize()
+void SenderComponent::initialize (int outputMode)
 {
-    threadName = name;
+    const auto name = engine.getModuleName();
 
     const auto highlight = juce::Colours::lightgreen;
     for (auto* b : { &smpteButton, &midiButton, &artNetButton, &extButton })
@@ -149,26 +142,13 @@ void SenderComponent::initialize()
         updateClockDisplay (true);
     };
     settingsPanel.audioOutputBox.onChange = [this]
-    {
-        audioOutputChannel = settingsPanel.audioOutputBox.getSelectedId() - 1;
-        ltcSender.outputChannel = audioOutputChannel;
-    };
+    { engine.setAudioOutputChannel (settingsPanel.audioOutputBox.getSelectedId() - 1); };
     settingsPanel.midiOutputBox.onChange = [this]
-    {
-        midiOutputName = settingsPanel.midiOutputBox.getText();
-        if (outputMode.load() == midi)
-            mtcSender.openOutput (midiOutputName);
-    };
-    settingsPanel.addressLabel.setText (artNetDestination, juce::dontSendNotification);
+    { engine.chooseMidiOutput (settingsPanel.midiOutputBox.getText()); };
+    settingsPanel.addressLabel.setText (engine.getArtNetDestination(), juce::dontSendNotification);
     settingsPanel.addressLabel.addListener (this);
     for (auto* field : { &settingsPanel.offsetHours, &settingsPanel.offsetMinutes, &settingsPanel.offsetSeconds, &settingsPanel.offsetSubSecond })
         field->addListener (this);
-
-    // The codecs are invisible children so that they find this module and the workspace.
-    ltcSender.setOwner (this);
-    mtcSender.setOwner (this);
-    artNetSender.setOwner (this);
-    artNetSender.setDestination (artNetDestination);
 
     fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
     fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
@@ -182,7 +162,8 @@ void SenderComponent::initialize()
     juce::Logger::writeToLog ("Sender 01");
     refreshAudioOutputBox();
     refreshMidiOutputBox();
-    setOutputMode (outputMode.load(), false);
+    engine.setListener (this);
+    setOutputMode (outputMode, false);
     juce::Logger::writeToLog ("Sender 02");
 
     rewriteOffsetFields();
@@ -191,25 +172,14 @@ void SenderComponent::initialize()
     stoppedRefresh.startTimer (stoppedDisplayPeriodMs);
 }
 
-LogHost* SenderComponent::getLogHost()
-{
-    return findParentComponentOfClass<LogHost>();
-}
-
 SenderComponent::~SenderComponent()
 {
+    engine.setListener (nullptr);
     stoppedRefresh.stopTimer();
     displayRefresh.stop();
-    threadRunFlag = false;
-    clock.wake();
-    stopThread (100);
 
     if (audioDeviceManager != nullptr)
-    {
-        if (ltcRegistered)
-            audioDeviceManager->removeAudioCallback (&ltcSender);
         audioDeviceManager->removeChangeListener (this);
-    }
 }
 
 //==============================================================================
@@ -223,57 +193,9 @@ void SenderComponent::setModeButtons (int mode)
 
 void SenderComponent::setOutputMode (int mode, bool byUser)
 {
-    if (byUser && mode != none)
-    {
-        // Leaving the old output and re-placing the new one on the current time.
-        if (mode == ext)
-        {
-            syncToInput ((int) (currentTarget() - offset));
-            outputMode = ext;
-            if (isRunning())
-                queueTriggerEvent (1);
-        }
-        else
-        {
-            queueTriggerEvent (0);
-            syncToInput ((int) (currentTarget() - offset));
-        }
-    }
-    outputMode = mode;
-
+    engine.setOutputMode (mode, byUser, settingsPanel.midiOutputBox.getText());
     setModeButtons (mode);
     settingsPanel.showRowFor (mode);
-
-    // LTC renders only while its codec is one of the device's callbacks.
-    if (mode != smpte && ltcRegistered && audioDeviceManager != nullptr)
-    {
-        audioDeviceManager->removeAudioCallback (&ltcSender);
-        ltcRegistered = false;
-    }
-    if (mode == smpte && audioDeviceManager != nullptr && ! ltcRegistered)
-    {
-        audioDeviceManager->addAudioCallback (&ltcSender);
-        ltcRegistered = true;
-    }
-    if (mode == smpte && isRunning())
-        ltcSender.running = true;
-
-    if (mode != midi)
-        mtcSender.stopOutput();
-    mtcSender.enabled = mode == midi;
-    artNetSender.enabled = mode == artNet;
-    if (mode == artNet)
-        artNetSender.running = true;
-
-    if (mode == midi)
-    {
-        // A click opens the box's choice, and only with an audio device open so
-        // that MIDI and audio output start together; a document opens its own output.
-        if (! byUser && midiOutputName.isNotEmpty())
-            mtcSender.openOutput (midiOutputName);
-        else if (byUser && audioDeviceManager != nullptr && audioDeviceManager->getCurrentAudioDevice() != nullptr)
-            mtcSender.openOutput (settingsPanel.midiOutputBox.getText());
-    }
 }
 
 void SenderComponent::buttonClicked (juce::Button* button)
@@ -284,7 +206,7 @@ void SenderComponent::buttonClicked (juce::Button* button)
             continue;
 
         // The mode buttons never toggle themselves: a click on the lit one turns it off.
-        setOutputMode (outputMode.load() == mode ? (int) none : mode, true);
+        setOutputMode (engine.getOutputMode() == mode ? (int) none : mode, true);
         return;
     }
 
@@ -303,13 +225,7 @@ void SenderComponent::buttonClicked (juce::Button* button)
 
     if (button == &infinityButton)
     {
-        keepRunning = infinityButton.getToggleState();
-        if (holding)
-        {
-            holding = false;
-            infinityButton.setColour (juce::DrawableButton::backgroundColourId, modeOffColour);
-            chooseActiveInput();
-        }
+        engine.setKeepRunning (infinityButton.getToggleState());
         return;
     }
 
@@ -321,186 +237,72 @@ void SenderComponent::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-void SenderComponent::syncToInput (int timeMs)
+std::vector<OutputHost::Feed> SenderComponent::feeds() const
 {
-    lastInputTime = timeMs;
-    const auto placement = clock.locate ((juce::int64) timeMs + offset, TimeSource::highResolutionMs());
-
-    // The LTC encoder runs on the audio clock: it starts the same frame at the same instant.
-    ltcSender.startTimeMs = TimeSource::wallClockMs() + (juce::int64) std::llround (placement.delayMs);
-    ltcSender.frameCounter = placement.start.counter;
-    ltcSender.resync = true;
-
-    updateClockDisplay (false);
+    std::vector<Feed> result;
+    for (auto* routing : routingStack)
+        if (auto* module = routing->input != nullptr ? routing->input->getInputModule() : nullptr)
+            result.push_back ({ routing->priority, module->isLive(), module->currentTimeMs() });
+    return result;
 }
 
-juce::int64 SenderComponent::currentTarget() const noexcept
+void SenderComponent::outputRenamed (const juce::String& from, const juce::String& to)
 {
-    return clock.targetTimeAt (TimeSource::highResolutionMs());
+    if (board != nullptr && board->owner != nullptr)
+        for (auto* routing : board->owner->getRoutingsComponent().routings)
+            if (routing->outputName == from)
+                routing->setOutputName (to);
 }
 
-void SenderComponent::activateRouting (int priority)
+void SenderComponent::outputStarted()
 {
-    if (activePriority < priority)
-        return;
-
-    activePriority = priority;
-
-    holding = false;
-    infinityButton.setColour (juce::DrawableButton::backgroundColourId, modeOffColour);
-
-    // Everything the thread reads is in place before it runs its first turn,
-    // so that turn sends the placed frame instead of counting past it.
-    outputState = 2;
-    artNetSender.running = true;
-    ltcSender.running = true;
-    clock.start (TimeSource::highResolutionMs());
-    threadRunFlag = true;
-    if (! isThreadRunning())
-        startThread();
-
     stoppedRefresh.stopTimer();
     lastRunningMidiListCheck = TimeSource::millisecondCounter();
     displayRefresh.start();
     setClockColours (1);
-
-    queueTriggerEvent (1);
 }
 
-void SenderComponent::chooseActiveInput()
-{
-    int best = noInput;
-    int rememberedTime = 0;
-
-    for (auto* routing : routingStack)
-    {
-        auto* module = routing->input != nullptr ? routing->input->getInputModule() : nullptr;
-
-        if (module != nullptr && module->isLive() && routing->priority < best)
-        {
-            best = routing->priority;
-            rememberedTime = module->currentTimeMs();
-        }
-    }
-
-    if (best != noInput)
-    {
-        activePriority = best;
-        syncToInput (rememberedTime);
-        return;
-    }
-
-    activePriority = noInput;
-
-    if (keepRunning)
-    {
-        if (isRunning())
-        {
-            holding = true;
-            infinityButton.setColour (juce::DrawableButton::backgroundColourId, holdingColour);
-        }
-        return;
-    }
-
-    stopOutput();
-}
-
-void SenderComponent::stopOutput()
+void SenderComponent::outputStopped()
 {
     setClockColours (0);
-    threadRunFlag = false;
-    clock.stop (TimeSource::highResolutionMs());
-    stopThread (1000);
-    outputState = 1;
-    artNetSender.running = false;
-    ltcSender.running = false;
-    ltcSender.flushLog();
     displayRefresh.stop();
     stoppedRefresh.startTimer (stoppedDisplayPeriodMs);
 }
 
-void SenderComponent::run()
+void SenderComponent::holdingChanged()
 {
-    while (threadRunFlag.load() && ! threadShouldExit())
-    {
-        const auto step = clock.next (TimeSource::highResolutionMs());
-        if (! step.due)
-        {
-            DeadlineWait::sleepUntil (clock.sequenceWord(), step.sequence, step.beginsAtMs);
-            continue;
-        }
-
-        if (outputState.load() != 2)
-            continue;
-
-        artNetSender.frameCounter = step.counter;
-        artNetSender.sendFrame();
-
-        // Eight quarter frames span two frames: they go out every second frame,
-        // starting on the first frame of every placement so MTC lands with the others.
-        if (step.firstOfPlacement)
-            midiPhase = true;
-        if (midiPhase && mtcSender.enabled.load())
-            mtcSender.sendFrame (step.counter);
-
-        queueTriggerEvent (1);
-        midiPhase = ! midiPhase;
-    }
+    infinityButton.setColour (juce::DrawableButton::backgroundColourId, engine.isHolding() ? holdingColour : modeOffColour);
 }
 
-void SenderComponent::queueTriggerEvent (int value)
+void SenderComponent::positionChanged()
 {
-    if (outputMode.load() != ext || ! HttpTriggerSettings::shared().enabled.load())
-        return;
+    updateClockDisplay (false);
+}
 
-    TriggerEvent event;
-    {
-        const juce::SpinLock::ScopedTryLockType tryLock (nameLock);
-        event.outputName = tryLock.isLocked() ? threadName : juce::String();
-    }
-    const auto rate = clock.getRate();
-    event.frame = clock.frameCounter.load();
-    event.time = formatUtcTimeOfDay (TimeSource::wallClockMs());
-    event.dropFrame = rate.dropFrame;
-    event.fps = rate.fps;
-    event.state = value;
-    event.counter = TimeSource::millisecondCounter();
-
-    TriggerQueue::shared().tryPush (std::move (event));
+void SenderComponent::rateChanged()
+{
+    const auto label = juce::String (formatRateLabel (engine.getClock().getRate()).c_str());
+    rateLabel.setText (label, juce::dontSendNotification);
+    fullScreenWindow->getFullScreen().getRateLabel().setText (label, juce::dontSendNotification);
 }
 
 //==============================================================================
 void SenderComponent::setFrameRate (int index, bool fromDocument)
 {
-    frameRateIndex = (index >= 1 && index <= 3) ? index : 0;
-    const FrameRate rates[] = { fps24, fps25, fps30, fps2997 };
-    const auto rate = rates[frameRateIndex];
-
-    clock.setRate (rate);
-    ltcSender.fps = rate.fps;
-    ltcSender.dropFrame = rate.dropFrame;
-    mtcSender.fps = rate.fps;
-    mtcSender.dropFrame = rate.dropFrame;
-    artNetSender.fps = rate.fps;
-    artNetSender.dropFrame = rate.dropFrame;
-
-    const auto label = juce::String (formatRateLabel (rate).c_str());
-    rateLabel.setText (label, juce::dontSendNotification);
-    fullScreenWindow->getFullScreen().getRateLabel().setText (label, juce::dontSendNotification);
+    engine.setFrameRate (index);
 
     if (fromDocument)
     {
-        settingsPanel.frameRateBox.setSelectedId (frameRateIndex + 1, juce::dontSendNotification);
+        settingsPanel.frameRateBox.setSelectedId (engine.getFrameRateIndex() + 1, juce::dontSendNotification);
         settingsPanel.displayModeBox.setSelectedId (displayMode + 1, juce::dontSendNotification);
     }
-
-    syncToInput ((int) (currentTarget() - offset));
 }
 
 void SenderComponent::updateClockDisplay (bool force)
 {
     juce::String text;
-    const auto target = currentTarget();
+    const auto target = engine.currentTarget();
+    const auto& clock = engine.getClock();
 
     if (displayMode == 0)
     {
@@ -532,7 +334,7 @@ void SenderComponent::updateClockDisplay (bool force)
 
 void SenderComponent::showAudioDeviceLost (bool lost)
 {
-    if (outputMode.load() == smpte)
+    if (engine.getOutputMode() == smpte)
         setClockColours (! lost && isRunning() ? 1 : 0);
 }
 
@@ -545,71 +347,28 @@ void SenderComponent::setClockColours (int state)
 }
 
 //==============================================================================
-std::optional<int> SenderComponent::offsetFieldMs (OffsetField field, const juce::String& text, int mode, int nominalFps)
-{
-    const auto value = parseLeadingInteger (text);
-    if (! value.has_value())
-        return std::nullopt;
-
-    const auto v = *value;
-    switch (field)
-    {
-        case OffsetField::hours:
-            return (v >= -23 && v <= 23) ? std::optional<int> (v * 3'600'000) : std::nullopt;
-        case OffsetField::minutes:
-            return (v >= -59 && v <= 59) ? std::optional<int> (v * 60'000) : std::nullopt;
-        case OffsetField::seconds:
-            return (v >= -59 && v <= 59) ? std::optional<int> (v * 1000) : std::nullopt;
-        case OffsetField::subSecond:
-            if (mode == 0)
-                return (v > -nominalFps && v < nominalFps) ? std::optional<int> ((int) std::lround (v * 1000.0 / nominalFps)) : std::nullopt;
-            if (mode == 1)
-                return (v >= -99 && v <= 99) ? std::optional<int> (v * 10) : std::nullopt;
-            return (v >= -999 && v <= 999) ? std::optional<int> (v) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool SenderComponent::isValidArtNetAddress (const juce::String& text)
-{
-    juce::StringArray parts;
-    parts.addTokens (text, ".", {});
-    if (parts.size() != 4 || text.length() - text.removeCharacters (".").length() != 3)
-        return false;
-
-    for (auto& part : parts)
-    {
-        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789"))
-            return false;
-        if (part.length() > 1 && part[0] == '0')
-            return false;
-        if (part.getIntValue() > 255)
-            return false;
-    }
-    return true;
-}
-
 void SenderComponent::rewriteOffsetFields()
 {
     auto& p = settingsPanel;
-    p.offsetHours.setText (juce::String::formatted ("%02d", offsetHours), juce::dontSendNotification);
-    p.offsetMinutes.setText (juce::String::formatted ("%02d", offsetMinutes), juce::dontSendNotification);
-    p.offsetSeconds.setText (juce::String::formatted ("%02d", offsetSeconds), juce::dontSendNotification);
+    const auto parts = engine.getOffsetParts();
+    p.offsetHours.setText (juce::String::formatted ("%02d", parts.hours), juce::dontSendNotification);
+    p.offsetMinutes.setText (juce::String::formatted ("%02d", parts.minutes), juce::dontSendNotification);
+    p.offsetSeconds.setText (juce::String::formatted ("%02d", parts.seconds), juce::dontSendNotification);
 
-    const auto fps = clock.getRate().fps;
+    const auto fps = engine.getClock().getRate().fps;
     juce::String sub;
     if (displayMode == 0)
-        sub = juce::String::formatted ("%02d", (int) std::lround (fps * offsetSubSecondMs / 1000.0));
+        sub = juce::String::formatted ("%02d", (int) std::lround (fps * parts.subSecondMs / 1000.0));
     else if (displayMode == 1)
-        sub = juce::String::formatted ("%02d", (int) std::lround (offsetSubSecondMs / 10.0));
+        sub = juce::String::formatted ("%02d", (int) std::lround (parts.subSecondMs / 10.0));
     else
-        sub = juce::String::formatted ("%03d", offsetSubSecondMs);
+        sub = juce::String::formatted ("%03d", parts.subSecondMs);
     p.offsetSubSecond.setText (sub, juce::dontSendNotification);
 }
 
 void SenderComponent::showAddressAgain()
 {
-    settingsPanel.addressLabel.setText (artNetDestination, juce::dontSendNotification);
+    settingsPanel.addressLabel.setText (engine.getArtNetDestination(), juce::dontSendNotification);
 }
 
 void SenderComponent::labelTextChanged (juce::Label* label)
@@ -624,11 +383,7 @@ void SenderComponent::labelTextChanged (juce::Label* label)
 
     if (label == &p.addressLabel)
     {
-        if (isValidArtNetAddress (p.addressLabel.getText()))
-        {
-            artNetDestination = p.addressLabel.getText();
-            artNetSender.setDestination (artNetDestination);
-        }
+        engine.setArtNetDestination (p.addressLabel.getText());
         showAddressAgain();
         return;
     }
@@ -645,28 +400,7 @@ void SenderComponent::labelTextChanged (juce::Label* label)
         if (label != field)
             continue;
 
-        if (const auto ms = offsetFieldMs (kind, field->getText(), displayMode, clock.getRate().fps))
-        {
-            switch (kind)
-            {
-                case OffsetField::hours:
-                    offsetHours = *ms / 3'600'000;
-                    break;
-                case OffsetField::minutes:
-                    offsetMinutes = *ms / 60'000;
-                    break;
-                case OffsetField::seconds:
-                    offsetSeconds = *ms / 1000;
-                    break;
-                case OffsetField::subSecond:
-                    offsetSubSecondMs = *ms;
-                    break;
-            }
-        }
-
-        const auto oldOffset = offset;
-        offset = offsetSubSecondMs + offsetHours * 3'600'000 + offsetMinutes * 60'000 + offsetSeconds * 1000;
-        syncToInput ((int) (currentTarget() - oldOffset));
+        engine.enterOffsetField (kind, field->getText(), displayMode);
         rewriteOffsetFields();
         return;
     }
@@ -674,16 +408,7 @@ void SenderComponent::labelTextChanged (juce::Label* label)
 
 void SenderComponent::rename (const juce::String& newName)
 {
-    if (board != nullptr && board->owner != nullptr)
-        for (auto* routing : board->owner->getRoutingsComponent().routings)
-            if (routing->outputName == name)
-                routing->setOutputName (newName);
-
-    name = newName;
-    {
-        const juce::SpinLock::ScopedLockType lock (nameLock);
-        threadName = newName;
-    }
+    engine.rename (newName);
     nameLabel.setText (newName, juce::dontSendNotification);
     fullScreenWindow->setName (newName);
     fullScreenWindow->getFullScreen().getNameLabel().setText (newName, juce::dontSendNotification);
@@ -713,19 +438,19 @@ void SenderComponent::refreshAudioOutputBox()
                     box.addItem (names[i], ++activeIndex);
         }
 
-    if (box.indexOfItemId (audioOutputChannel + 1) >= 0)
-        box.setSelectedId (audioOutputChannel + 1, juce::dontSendNotification);
+    if (box.indexOfItemId (engine.getAudioOutputChannel() + 1) >= 0)
+        box.setSelectedId (engine.getAudioOutputChannel() + 1, juce::dontSendNotification);
 }
 
 void SenderComponent::refreshMidiOutputBox()
 {
     auto& box = settingsPanel.midiOutputBox;
-    const auto devices = mtcSender.getAvailableDevices();
+    const auto devices = engine.getMtcSender().getAvailableDevices();
     box.clear (juce::dontSendNotification);
     for (int i = 0; i < devices.size(); ++i)
     {
         box.addItem (devices[i].name, i + 1);
-        if (devices[i].name == midiOutputName)
+        if (devices[i].name == engine.getMidiOutputName())
             box.setSelectedId (i + 1, juce::dontSendNotification);
     }
 }
@@ -733,7 +458,7 @@ void SenderComponent::refreshMidiOutputBox()
 void SenderComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     refreshAudioOutputBox();
-    syncToInput ((int) (currentTarget() - offset));
+    engine.resyncToCurrentTime();
 }
 
 void SenderComponent::timerCallback()
@@ -748,7 +473,7 @@ void SenderComponent::refresh (bool runningPeriod)
     {
         lastRunningMidiListCheck = now;
         // A changed device count is acted on at the second check that sees it.
-        const auto count = mtcSender.getAvailableDevices().size();
+        const auto count = engine.getMtcSender().getAvailableDevices().size();
         if (count != settingsPanel.midiOutputBox.getNumItems())
         {
             if (++midiListMismatchChecks >= 2)
@@ -766,20 +491,7 @@ void SenderComponent::refresh (bool runningPeriod)
     if (isRunning())
         updateClockDisplay (false);
 
-    switch (outputMode.load())
-    {
-        case smpte:
-            ltcSender.flushLog();
-            break;
-        case midi:
-            mtcSender.flushLog();
-            break;
-        case artNet:
-            artNetSender.flushLog();
-            break;
-        default:
-            break;
-    }
+    engine.flushLog();
 }
 
 //==============================================================================

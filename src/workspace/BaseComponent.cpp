@@ -73,7 +73,7 @@ juce::String BaseComponent::nextSenderName() const
 {
     juce::StringArray names;
     for (auto* sender : outputs)
-        names.add (sender->name);
+        names.add (sender->getModuleName());
     return nextModuleName ("Sender ", names);
 }
 
@@ -151,7 +151,7 @@ void BaseComponent::deleteSender (SenderComponent* sender)
     // Routings are matched by name here: a routing names its output by text.
     auto& routings = owner->getRoutingsComponent().routings;
     for (int i = routings.size(); --i >= 0;)
-        if (routings[i]->outputName == sender->name)
+        if (routings[i]->outputName == sender->getModuleName())
             routings.remove (i);
 
     outputs.removeObject (sender);
@@ -163,7 +163,7 @@ void BaseComponent::deleteSender (SenderComponent* sender)
 void BaseComponent::deleteRouting (Routing* routing)
 {
     for (auto* sender : outputs)
-        if (sender->name == routing->outputName)
+        if (sender->getModuleName() == routing->outputName)
             sender->chooseActiveInput();
 
     owner->getRoutingsComponent().routings.removeObject (routing);
@@ -372,7 +372,7 @@ Routing* BaseComponent::connect (int inputIndex, int outputIndex, int dropIndex)
         colours.push_back (r->getColour());
     const auto colour = chooseRoutingColour (colours, juce::Random::getSystemRandom());
 
-    auto* routing = new Routing (card->getInputName(), sender->name, colour.red, colour.green, colour.blue, card, sender, dropIndex);
+    auto* routing = new Routing (card->getInputName(), sender->getModuleName(), colour.red, colour.green, colour.blue, card, sender, dropIndex);
     list.routings.add (routing);
     list.addAndMakeVisible (routing);
     routing->setBounds (0, Routing::rowPitch * (list.routings.size() - 1), Routing::rowWidth, Routing::rowHeight);
@@ -381,24 +381,17 @@ Routing* BaseComponent::connect (int inputIndex, int outputIndex, int dropIndex)
     auto* module = card->getInputModule();
     const auto inputTime = module != nullptr ? module->currentTimeMs() : 0;
 
+    // A stopped input is pushed and at once released, so that the output
+    // lands on its time and then chooses again among the live ones.
+    auto& engine = sender->getEngine();
+    engine.pushInput (dropIndex, inputTime);
     if (module == nullptr || ! module->isLive())
     {
-        if (sender->activePriority >= dropIndex)
-        {
-            sender->activePriority = dropIndex;
-            sender->syncToInput (inputTime);
-            sender->chooseActiveInput();
-            sender->queueTriggerEvent (0);
-        }
+        engine.releaseInput (dropIndex);
     }
     else
     {
-        if (sender->activePriority >= dropIndex)
-        {
-            sender->activePriority = dropIndex;
-            sender->syncToInput (inputTime);
-        }
-        sender->activateRouting (dropIndex);
+        engine.startInput (dropIndex);
         routing->active = true;
     }
 

@@ -48,19 +48,14 @@ void RoutingsComponent::pushInput (const InputModule& input)
     // reads, and outputs fed by one input must land on the same frame.
     const auto timeMs = input.currentTimeMs();
     forEachRoutingOf (input, [timeMs] (Routing& routing, SenderComponent& sender)
-                      {
-                          if (sender.activePriority >= routing.priority)
-                          {
-                              sender.activePriority = routing.priority;
-                              sender.syncToInput (timeMs);
-                          } });
+                      { sender.getEngine().pushInput (routing.priority, timeMs); });
 }
 
 void RoutingsComponent::startInput (const InputModule& input)
 {
     forEachRoutingOf (input, [] (Routing& routing, SenderComponent& sender)
                       {
-                          sender.activateRouting (routing.priority);
+                          sender.getEngine().startInput (routing.priority);
                           routing.active = true;
                           routing.repaint(); });
 }
@@ -69,12 +64,7 @@ void RoutingsComponent::releaseInput (const InputModule& input)
 {
     forEachRoutingOf (input, [] (Routing& routing, SenderComponent& sender)
                       {
-                          if (sender.activePriority >= routing.priority)
-                          {
-                              sender.activePriority = routing.priority;
-                              sender.chooseActiveInput();
-                              sender.queueTriggerEvent (0);
-                          }
+                          sender.getEngine().releaseInput (routing.priority);
                           routing.active = false;
                           routing.repaint(); });
 }

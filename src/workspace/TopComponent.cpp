@@ -519,7 +519,7 @@ juce::String TopComponent::serialiseWorkspace() const
     for (auto* sender : board.outputs)
     {
         auto* e = root.createNewChildElement ("sender");
-        e->setAttribute ("Name", sender->name);
+        e->setAttribute ("Name", sender->getModuleName());
         e->setAttribute ("outputMode", sender->getOutputMode());
         e->setAttribute ("fps", sender->getFrameRateIndex());
         e->setAttribute ("offset", sender->getOffsetMs());
@@ -759,7 +759,7 @@ void TopComponent::openBootFullScreens()
                 showOnDisplay (*window, display);
 
         for (auto* sender : board.outputs)
-            if (sender->name == name)
+            if (sender->getModuleName() == name)
                 showOnDisplay (sender->getFullScreenWindow(), display);
     };
 
@@ -954,7 +954,7 @@ bool TopComponent::loadRouting (const juce::XmlElement& e)
 
     SenderComponent* sender = nullptr;
     for (auto* o : board.outputs)
-        if (o->name == outputName)
+        if (o->getModuleName() == outputName)
         {
             sender = o;
             break;
@@ -996,7 +996,7 @@ juce::StringArray TopComponent::moduleNames() const
     for (auto* card : board.inputCards)
         names.add (card->getInputName());
     for (auto* sender : board.outputs)
-        names.add (sender->name);
+        names.add (sender->getModuleName());
     return names;
 }
 

@@ -275,7 +275,7 @@ TEST_F (RoutedGeneratorTest, PlayStartsAndPauseReleasesItsSenders)
 
     click (*generator, generator->playPauseButton);
     EXPECT_TRUE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_TRUE (top->getRoutingsComponent().routings[0]->active);
 
     clock.advance (500);
@@ -285,7 +285,7 @@ TEST_F (RoutedGeneratorTest, PlayStartsAndPauseReleasesItsSenders)
 
     click (*generator, generator->playPauseButton);
     EXPECT_FALSE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_EQ (sender->getActivePriority(), SenderComponent::noInput);
     EXPECT_FALSE (top->getRoutingsComponent().routings[0]->active);
 }
 

@@ -104,7 +104,7 @@ TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
     feed (reader, P::timecodeOfCount (7, 250, fps25));
     EXPECT_EQ (reader.inputState, 2);
     EXPECT_TRUE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_EQ (sender->getLastInputTime(), 10'000);
     EXPECT_TRUE (top->getRoutingsComponent().routings[0]->active);
 

@@ -162,7 +162,7 @@ TEST_F (ReceiverTest, PreRollCountsFramesThenLocksAndStartsTheSenders)
         EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), positionOf (last));
         EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
         EXPECT_TRUE (sender->isRunning());
-        EXPECT_EQ (sender->activePriority, 0);
+        EXPECT_EQ (sender->getActivePriority(), 0);
         EXPECT_EQ (sender->getLastInputTime(), positionOf (last));
         EXPECT_TRUE (routing->active);
     }
@@ -194,7 +194,7 @@ TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
     EXPECT_EQ (clockColour(), juce::Colour (0xffadd8e6)) << "light blue";
     EXPECT_EQ (receiver->rateLabel.getText(), "");
     EXPECT_FALSE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_EQ (sender->getActivePriority(), SenderComponent::noInput);
     EXPECT_FALSE (routing->active);
 }
 
@@ -222,7 +222,7 @@ TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
     EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), positionOf (next));
     EXPECT_EQ (sender->getLastInputTime(), positionOf (next));
     EXPECT_TRUE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_EQ (receiver->inputState, 2);
 
     frames (next + 1, 5);
@@ -313,7 +313,7 @@ TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
     EXPECT_EQ (receiver->getInputMode(), ReceiverEngine::noMode);
     EXPECT_FALSE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_EQ (sender->getActivePriority(), SenderComponent::noInput);
     EXPECT_FALSE (routing->active);
 
     // The decoder is no longer read, so what it still publishes starts nothing.

@@ -85,7 +85,7 @@ void runLtcLoop()
     // the running position trails the labels by about 45 ms.
     EXPECT_NEAR (receiver->inputTimeMs, labelPosition(), 250);
     EXPECT_TRUE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_TRUE (routing->active);
     EXPECT_EQ (sender->getLastInputTime(), receiver->getEngine().getLockedPositionMs());
     EXPECT_GE (receiver->getEngine().getLockedPositionMs(), positionOfFrame (ten));
@@ -118,7 +118,7 @@ void runLtcLoop()
     EXPECT_LE (stoppedAfter, 3000);
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
     EXPECT_FALSE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_EQ (sender->getActivePriority(), SenderComponent::noInput);
     EXPECT_FALSE (routing->active);
 }
 

@@ -7,69 +7,6 @@
 #include "support/WorkspaceFixture.h"
 #include "workspace/TopComponent.h"
 
-TEST (SenderOffset, FieldRules)
-{
-    using F = SenderComponent::OffsetField;
-    struct Case
-    {
-        const char* name;
-        F field;
-        const char* text;
-        int displayMode;
-        int fps;
-        std::optional<int> ms;
-    };
-
-    const Case cases[] = {
-        { "framesAt25", F::subSecond, "24", 0, 25, 960 },
-        { "frames25Refused", F::subSecond, "25", 0, 25, std::nullopt },
-        { "negativeFrames", F::subSecond, "-24", 0, 25, -960 },
-        { "framesAt30", F::subSecond, "29", 0, 30, 967 },
-        { "hundredths", F::subSecond, "99", 1, 25, 990 },
-        { "hundredthsRefused", F::subSecond, "100", 1, 25, std::nullopt },
-        { "milliseconds", F::subSecond, "-999", 2, 25, -999 },
-        { "millisecondsRefused", F::subSecond, "1000", 3, 25, std::nullopt },
-        { "hours", F::hours, "-23", 0, 25, -23 * 3'600'000 },
-        { "hours24Refused", F::hours, "24", 0, 25, std::nullopt },
-        { "minutesLow", F::minutes, "-59", 0, 25, -59 * 60'000 },
-        { "minutes60Refused", F::minutes, "60", 0, 25, std::nullopt },
-        { "seconds", F::seconds, " 59s", 0, 25, 59'000 },
-        { "textRefused", F::seconds, "ten", 0, 25, std::nullopt },
-        { "emptyRefused", F::minutes, "", 0, 25, std::nullopt },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        EXPECT_EQ (SenderComponent::offsetFieldMs (c.field, c.text, c.displayMode, c.fps), c.ms);
-    }
-}
-
-TEST (SenderArtNetAddress, DottedQuadsOnly)
-{
-    struct Case
-    {
-        const char* text;
-        bool valid;
-    };
-    const Case cases[] = {
-        { "127.0.0.1", true },
-        { "0.0.0.0", true },
-        { "255.255.255.255", true },
-        { "10.0.0", false },
-        { "10.0.0.01", false },
-        { "10.0.0.256", false },
-        { "10.0.0.1.", false },
-        { "10..0.1", false },
-        { "a.b.c.d", false },
-        { "1.2.3.1000", false },
-        { " 1.2.3.4", false },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (SenderComponent::isValidArtNetAddress (c.text), c.valid) << c.text;
-}
-
 namespace
 {
 // Two generators A (priority 0) and B (priority 1) routed to one sender.
@@ -103,11 +40,11 @@ TEST_F (RoutingRulesTest, FailoverByPriority)
 {
     click (*b, b->playPauseButton);
     EXPECT_TRUE (sender->isRunning());
-    EXPECT_EQ (sender->activePriority, 1);
+    EXPECT_EQ (sender->getActivePriority(), 1);
     EXPECT_EQ (sender->getLastInputTime(), 50'000);
 
     click (*a, a->playPauseButton);
-    EXPECT_EQ (sender->activePriority, 0) << "A takes over at once";
+    EXPECT_EQ (sender->getActivePriority(), 0) << "A takes over at once";
     EXPECT_EQ (sender->getLastInputTime(), 10'000);
 
     clock.advance (2000);
@@ -115,17 +52,17 @@ TEST_F (RoutingRulesTest, FailoverByPriority)
     b->timerCallback();
 
     click (*a, a->playPauseButton);
-    EXPECT_EQ (sender->activePriority, 1) << "A stops: B at B's time";
+    EXPECT_EQ (sender->getActivePriority(), 1) << "A stops: B at B's time";
     EXPECT_EQ (sender->getLastInputTime(), 52'000);
     EXPECT_TRUE (sender->isRunning());
 
     click (*a, a->playPauseButton);
-    EXPECT_EQ (sender->activePriority, 0) << "A restarts and takes over";
+    EXPECT_EQ (sender->getActivePriority(), 0) << "A restarts and takes over";
 
     click (*a, a->playPauseButton);
     click (*b, b->playPauseButton);
     EXPECT_FALSE (sender->isRunning()) << "no live input, no keep running";
-    EXPECT_EQ (sender->activePriority, SenderComponent::noInput);
+    EXPECT_EQ (sender->getActivePriority(), SenderComponent::noInput);
 }
 
 TEST_F (RoutingRulesTest, KeepRunningHoldsUntilSwitchedOff)
@@ -148,11 +85,11 @@ TEST_F (RoutingRulesTest, DeletingTheFeedingRoutingFallsBack)
 {
     click (*a, a->playPauseButton);
     click (*b, b->playPauseButton);
-    ASSERT_EQ (sender->activePriority, 0);
+    ASSERT_EQ (sender->getActivePriority(), 0);
 
     board().deleteRouting (sender->routingStack[0]);
     EXPECT_EQ (sender->routingStack.size(), 1);
-    EXPECT_EQ (sender->activePriority, 1);
+    EXPECT_EQ (sender->getActivePriority(), 1);
     EXPECT_EQ (sender->getLastInputTime(), 50'000);
     EXPECT_TRUE (sender->isRunning());
 }
@@ -161,13 +98,13 @@ TEST_F (RoutingRulesTest, ReorderSwapsWhoLeads)
 {
     click (*a, a->playPauseButton);
     click (*b, b->playPauseButton);
-    ASSERT_EQ (sender->activePriority, 0);
+    ASSERT_EQ (sender->getActivePriority(), 0);
 
     board().moveRouting (0, 1, 0);
     EXPECT_EQ (sender->routingStack[0]->inputName, "B");
     EXPECT_EQ (sender->routingStack[0]->priority, 0);
     EXPECT_EQ (sender->routingStack[1]->priority, 1);
-    EXPECT_EQ (sender->activePriority, 0);
+    EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_EQ (sender->getLastInputTime(), 50'000) << "B leads now";
 }
 

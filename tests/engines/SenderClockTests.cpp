@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "modules/SenderClock.h"
+#include "engines/SenderClock.h"
 
 namespace
 {
