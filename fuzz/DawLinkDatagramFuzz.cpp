@@ -16,9 +16,9 @@
 #include "core/DawLinkDatagram.h"
 #include "core/TimeSource.h"
 #include "FuzzSupport.h"
-#include "modules/ORVReceiver.h"
-#include "modules/SenderComponent.h"
-#include "workspace/TopComponent.h"
+#include "cards/ORVReceiver.h"
+#include "cards/SenderComponent.h"
+#include "app/TopComponent.h"
 
 namespace
 {

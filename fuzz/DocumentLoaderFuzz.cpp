@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "modules/SenderComponent.h"
-#include "workspace/TopComponent.h"
+#include "cards/SenderComponent.h"
+#include "app/TopComponent.h"
 
 namespace
 {

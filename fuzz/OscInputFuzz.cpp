@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "modules/GeneratorComponent.h"
-#include "workspace/OscDatagram.h"
-#include "workspace/TopComponent.h"
+#include "cards/GeneratorComponent.h"
+#include "engines/OscDatagram.h"
+#include "app/TopComponent.h"
 
 namespace
 {

@@ -21,7 +21,7 @@
 
 #include "platform/SocketOptions.h"
 #include "core/TimeSource.h"
-#include "modules/SenderComponent.h"
+#include "cards/SenderComponent.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "LayoutSettings.h"
 
-#include "workspace/TopComponent.h"
+#include "app/TopComponent.h"
 
 namespace
 {

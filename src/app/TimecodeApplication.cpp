@@ -5,7 +5,7 @@
 
 #include "app/WorkspaceRecovery.h"
 #include "displays/Alert.h"
-#include "workspace/TopComponent.h"
+#include "app/TopComponent.h"
 
 namespace
 {

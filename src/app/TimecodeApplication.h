@@ -5,7 +5,7 @@
 #include "app/AppFolders.h"
 #include "app/InstanceChannel.h"
 #include "app/TerminationSignals.h"
-#include "modules/HttpTriggerDelivery.h"
+#include "engines/HttpTriggerDelivery.h"
 
 class TopComponent;
 

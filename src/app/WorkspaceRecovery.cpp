@@ -2,8 +2,8 @@
 
 #include "platform/AtomicFileWriter.h"
 #include "core/XmlFileReader.h"
-#include "workspace/TopComponent.h"
-#include "workspace/WorkspaceDocument.h"
+#include "app/TopComponent.h"
+#include "model/WorkspaceDocument.h"
 
 WorkspaceRecovery::WorkspaceRecovery (AppFolders f)
     : folders (std::move (f))

@@ -7,7 +7,7 @@
 #include "codecs/mtc/MtcSender.h"
 #include "platform/DeadlineWait.h"
 #include "core/TimeSource.h"
-#include "modules/TriggerQueue.h"
+#include "engines/TriggerQueue.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "modules/SenderComponent.h"
+#include "cards/SenderComponent.h"
 #include "support/ComponentSearch.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackWorkspace.h"

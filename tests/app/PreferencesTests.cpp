@@ -2,7 +2,7 @@
 
 #include "app/Settings.h"
 #include "displays/FullScreenWindow.h"
-#include "modules/SenderComponent.h"
+#include "cards/SenderComponent.h"
 #include "support/MessageLoop.h"
 #include "support/WorkspaceFixture.h"
 

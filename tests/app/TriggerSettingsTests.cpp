@@ -4,8 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "modules/GeneratorComponent.h"
-#include "modules/TriggerQueue.h"
+#include "cards/GeneratorComponent.h"
+#include "engines/TriggerQueue.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/SpawnedProcess.h"

@@ -2,7 +2,7 @@
 
 #include "app/WorkspaceRecovery.h"
 #include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "app/TopComponent.h"
 
 namespace
 {

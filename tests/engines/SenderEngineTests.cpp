@@ -6,7 +6,7 @@
 #include "codecs/mtc/RecordingMidiOutput.h"
 #include "core/TimeSource.h"
 #include "engines/SenderEngine.h"
-#include "modules/TriggerQueue.h"
+#include "engines/TriggerQueue.h"
 
 // The engine alone: no card, no window, no workspace. The routing list is a
 // fake host, time a TestClock.

@@ -16,17 +16,17 @@ test_only=(ardour jalv lilv-utils tshark ola liblo-tools python3-mido libltc-dev
     python3-xlib x11-utils clang libclang-rt-14-dev desktop-file-utils shared-mime-info)
 failed=0
 for p in "${test_only[@]}"; do
-    if printf '%s\n' "${run[@]}" | grep -qx -- "$p"; then
+    if grep -qx -- "$p" <<< "$(printf '%s\n' "${run[@]}")"; then
         echo "the run profile installs $p, which only tests need" >&2
         failed=1
     fi
-    if ! printf '%s\n' "${everything[@]}" | grep -qx -- "$p"; then
+    if ! grep -qx -- "$p" <<< "$(printf '%s\n' "${everything[@]}")"; then
         echo "the test profile lacks $p" >&2
         failed=1
     fi
 done
 for p in "${run[@]}"; do
-    if ! printf '%s\n' "${everything[@]}" | grep -qx -- "$p"; then
+    if ! grep -qx -- "$p" <<< "$(printf '%s\n' "${everything[@]}")"; then
         echo "the test profile lacks $p of the run profile" >&2
         failed=1
     fi

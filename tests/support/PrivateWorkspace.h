@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "app/TopComponent.h"
 
 // A real workspace engine in a private user folder, sized like a window, for
 // tests that build their set-up around it (a namespace, a server, a peer)

@@ -4,7 +4,7 @@
 
 #include "core/TimeSource.h"
 #include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "app/TopComponent.h"
 
 // A real workspace engine in a private user folder, sized like a window.
 struct WorkspaceFixture : ::testing::Test

@@ -11,10 +11,10 @@
 #include "codecs/ltc/LibltcPeer.h"
 #include "codecs/ltc/LtcReceiverRig.h"
 #include "core/TimeSource.h"
-#include "modules/NamedModule.h"
+#include "engines/NamedModule.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "app/TopComponent.h"
 
 namespace
 {

@@ -15,10 +15,10 @@
 #include "codecs/ltc/LibltcPeer.h"
 #include "codecs/ltc/LtcSenderRig.h"
 #include "core/TimeSource.h"
-#include "modules/NamedModule.h"
+#include "engines/NamedModule.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/TempFolder.h"
-#include "workspace/TopComponent.h"
+#include "app/TopComponent.h"
 
 namespace
 {

@@ -1,0 +1,712 @@
+#include "BaseComponent.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+#include "displays/Alert.h"
+#include "cards/GeneratorComponent.h"
+#include "cards/ORVReceiver.h"
+#include "cards/ReceiverComponent.h"
+#include "cards/SenderComponent.h"
+#include "platform/SocketOptions.h"
+#include "cards/BoardHost.h"
+#include "model/ModuleNaming.h"
+#include "cards/Routing.h"
+#include "cards/RoutingsComponent.h"
+
+namespace
+{
+const juce::Colour boardColour { 0xff282828 };
+const juce::String oscAddressPattern { "/MirevoApp" };
+constexpr int dropZoneHalfHeight = 125;
+constexpr juce::int64 lastOscTimeMs = 24 * 3600 * 1000 - 1;
+// The socket's buffer holds a few hundred datagrams; this only ends the
+// discarding should a sender outrun it.
+constexpr int maximumBacklogReads = 4096;
+} // namespace
+
+BaseComponent::BaseComponent (BoardHost* ownerToUse, juce::AudioDeviceManager* devices)
+    : owner (ownerToUse)
+    , audioDeviceManager (devices)
+    , oscInput (oscAddressPattern, [this] (const juce::OSCMessage& m)
+                { oscMessageReceived (m); })
+{
+    for (auto* button : { &addBar.generatorButton, &addBar.receiverButton, &addBar.orvButton, &addBar.senderButton })
+        button->addListener (this);
+
+    juce::Logger::writeToLog ("func_111");
+    dawLinkSocket = std::make_unique<juce::DatagramSocket> (false);
+    allowPortSharing (*dawLinkSocket);
+    dawLinkSocket->bindToPort (dawLinkPort, dawLinkAddress);
+    allowPortSharing (*dawLinkSocket);
+
+    // The timer runs while a DAW-link reader exists (see addInputCard): an
+    // empty board, or one without readers, never wakes the message thread.
+    juce::Logger::writeToLog ("func_112");
+}
+
+BaseComponent::~BaseComponent()
+{
+    stopTimer();
+    dawLinkSocket.reset();
+
+    oscInput.disconnect();
+    oscSocket.reset();
+
+    while (! outputs.isEmpty())
+        outputs.removeLast();
+    while (! inputCards.isEmpty())
+        inputCards.removeLast();
+}
+
+//==============================================================================
+juce::String BaseComponent::nextInputName (const juce::String& prefix) const
+{
+    juce::StringArray names;
+    for (auto* card : inputCards)
+        names.add (card->getInputName());
+    return nextModuleName (prefix, names);
+}
+
+juce::String BaseComponent::nextSenderName() const
+{
+    juce::StringArray names;
+    for (auto* sender : outputs)
+        names.add (sender->getModuleName());
+    return nextModuleName ("Sender ", names);
+}
+
+LeftComponent* BaseComponent::addGenerator (const juce::String& name, int startMs, int timeMs, int displayMode)
+{
+    return addInputCard (std::make_unique<LeftComponent> (this, name, startMs, timeMs, displayMode));
+}
+
+LeftComponent* BaseComponent::addReceiver (std::unique_ptr<ReceiverComponent> receiver)
+{
+    return addInputCard (std::make_unique<LeftComponent> (this, audioDeviceManager, std::move (receiver)));
+}
+
+LeftComponent* BaseComponent::addDawLinkReader (const juce::String& name, int displayMode)
+{
+    return addInputCard (std::make_unique<LeftComponent> (this, name, displayMode));
+}
+
+LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned)
+{
+    if (! hasRoomForInput())
+        return nullptr;
+
+    // Datagrams that queued while no reader existed are stale (a stopped DAW's
+    // old position, instances long gone): the first reader starts from what
+    // arrives after it, however often readers came and went before.
+    const auto isDawLink = owned->getKind() == InputKind::dawLink;
+    if (isDawLink && std::none_of (inputCards.begin(), inputCards.end(), [] (LeftComponent* c)
+                                   { return c->getKind() == InputKind::dawLink; }))
+        discardDawLinkBacklog();
+
+    auto* card = owned.release();
+    addAndMakeVisible (card);
+    card->deleteButton.addListener (this);
+    inputCards.add (card);
+    layoutCards();
+
+    // The first tick takes stock at once, so a new reader receives within one period.
+    if (isDawLink && ! isTimerRunning())
+    {
+        tickCounter = 4;
+        startTimer (timerPeriodMs);
+    }
+
+    return card;
+}
+
+SenderComponent* BaseComponent::addSender (std::unique_ptr<SenderComponent> sender)
+{
+    if (! hasRoomForOutput())
+        return nullptr;
+
+    auto* s = sender.release();
+    s->deleteButton.addListener (this);
+    addAndMakeVisible (s);
+    outputs.add (s);
+    layoutCards();
+    return s;
+}
+
+void BaseComponent::deleteInputCard (LeftComponent* card)
+{
+    auto& routings = owner->getRoutingsComponent().routings;
+    for (int i = routings.size(); --i >= 0;)
+        if (routings[i]->input == card)
+            routings.remove (i);
+
+    inputCards.removeObject (card);
+    layoutCards();
+    relayoutRoutingRows();
+}
+
+void BaseComponent::deleteSender (SenderComponent* sender)
+{
+    // Routings are matched by name here: a routing names its output by text.
+    auto& routings = owner->getRoutingsComponent().routings;
+    for (int i = routings.size(); --i >= 0;)
+        if (routings[i]->outputName == sender->getModuleName())
+            routings.remove (i);
+
+    outputs.removeObject (sender);
+    layoutCards();
+    relayoutRoutingRows();
+    repaint();
+}
+
+void BaseComponent::deleteRouting (Routing* routing)
+{
+    for (auto* sender : outputs)
+        if (sender->getModuleName() == routing->outputName)
+            sender->chooseActiveInput();
+
+    owner->getRoutingsComponent().routings.removeObject (routing);
+    relayoutRoutingRows();
+    repaint();
+}
+
+void BaseComponent::deleteAllModules()
+{
+    auto& routings = owner->getRoutingsComponent().routings;
+    while (! routings.isEmpty())
+        routings.removeLast();
+
+    while (! inputCards.isEmpty())
+        inputCards.removeLast();
+    while (! outputs.isEmpty())
+        outputs.removeLast();
+
+    layoutCards();
+    relayoutRoutingRows();
+}
+
+void BaseComponent::relayoutRoutingRows()
+{
+    auto& list = owner->getRoutingsComponent();
+    list.layoutRows();
+    owner->layoutRoutingList();
+}
+
+void BaseComponent::renumber (SenderComponent& sender)
+{
+    for (int k = 0; k < sender.routingStack.size(); ++k)
+        sender.routingStack[k]->priority = k;
+}
+
+//==============================================================================
+void BaseComponent::layoutCards()
+{
+    if (owner != nullptr)
+        owner->refreshModuleNameLists();
+
+    inputAnchorX.clear();
+    inputCentreY.clear();
+    outputAnchorX.clear();
+    outputCentreY.clear();
+
+    for (int i = 0; i < inputCards.size(); ++i)
+    {
+        auto* card = inputCards[i];
+        card->setBounds (10, columnTop + inputCardHeight * i, 350, inputCardHeight);
+        card->centreY = inputCardHeight * i + inputCardHeight / 2;
+        inputAnchorX.push_back (inputAnchorXPosition);
+        inputCentreY.push_back (card->centreY);
+    }
+
+    for (int i = 0; i < outputs.size(); ++i)
+    {
+        auto* sender = outputs[i];
+        sender->setBounds (outputColumnX + 25, columnTop + outputCardHeight * i, 400, outputCardHeight);
+        sender->centreY = outputCardHeight * i + outputCardHeight / 2;
+        outputAnchorX.push_back (outputColumnX);
+        outputCentreY.push_back (sender->centreY);
+    }
+
+    const auto ownerHeight = owner != nullptr ? owner->getHeight() : 0;
+    const auto height = std::max ({ ownerHeight - 104, outputs.size() * outputCardHeight, inputCards.size() * inputCardHeight });
+    setSize (getWidth(), height);
+
+    repaint();
+    if (owner != nullptr)
+        owner->repaint();
+}
+
+void BaseComponent::resized()
+{
+    outputColumnX = getWidth() - 450;
+    layoutCards();
+}
+
+//==============================================================================
+int BaseComponent::dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const
+{
+    for (int j = 0; j < outputs.size(); ++j)
+    {
+        const auto centre = outputs[j]->centreY;
+        const bool inside = p.x >= outputColumnX - 15 && p.x <= outputColumnX + 30 && p.y >= centre - dropZoneHalfHeight && p.y <= centre + dropZoneHalfHeight;
+
+        if (inside && (! requireRoom || outputs[j]->routingStack.size() <= SenderComponent::maximumRoutings - 1))
+            return j;
+    }
+    return -1;
+}
+
+void BaseComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    lastPointerX = e.x;
+    lastPointerY = e.y;
+
+    if (! connectingStarted && ! movingRouting)
+    {
+        for (int i = 0; i < inputCards.size(); ++i)
+        {
+            const auto ax = inputAnchorXPosition;
+            const auto cy = inputCards[i]->centreY;
+            if (e.x > ax - anchorTolerance && e.x < ax + anchorSize + anchorTolerance && e.y > cy - anchorTolerance && e.y < cy + anchorSize + anchorTolerance)
+            {
+                connectingStarted = true;
+                connectingNewRouting = true;
+                dragSourceInput = i;
+                return;
+            }
+        }
+
+        const auto j = dropZoneOutputAt ({ e.x, e.y }, false);
+        if (j < 0)
+            return;
+
+        auto* sender = outputs[j];
+        const auto n = sender->routingStack.size();
+        const auto step = stepFor (n);
+        const auto a = e.y - (sender->centreY - dropZoneHalfHeight);
+
+        if (a > step && a % step <= 24)
+        {
+            const auto slot = a / step - 1;
+            if (slot >= 0 && slot < n)
+            {
+                const auto inputIndex = inputCards.indexOf (sender->routingStack[slot]->input);
+                if (inputIndex >= 0)
+                {
+                    movingRouting = true;
+                    dragSourceInput = inputIndex;
+                    dragTargetOutput = j;
+                    dragSourceSlot = slot;
+                }
+            }
+        }
+        return;
+    }
+
+    repaint();
+}
+
+int BaseComponent::getOscBoundPort() const
+{
+    return oscSocket != nullptr ? oscSocket->getBoundPort() : -1;
+}
+
+void BaseComponent::mouseUp (const juce::MouseEvent& e)
+{
+    lastPointerX = e.x;
+    lastPointerY = e.y;
+    const juce::Point<int> p { e.x, e.y };
+
+    if (connectingNewRouting)
+    {
+        const auto j = dropZoneOutputAt (p, true);
+        if (j >= 0)
+        {
+            const auto n = outputs[j]->routingStack.size() + 1;
+            const auto index = n < 1 ? 0 : (p.y - outputs[j]->centreY + dropZoneHalfHeight) / (250 / n);
+            insertIndex = index;
+            connect (dragSourceInput, j, index);
+        }
+    }
+    else if (movingRouting)
+    {
+        auto* sender = outputs[dragTargetOutput];
+        const auto j = dropZoneOutputAt (p, false);
+
+        if (j == dragTargetOutput)
+        {
+            const auto n = sender->routingStack.size();
+            insertIndex = n < 1 ? 0 : (p.y - sender->centreY + dropZoneHalfHeight) / (250 / n);
+            moveRouting (dragTargetOutput, dragSourceSlot, insertIndex);
+        }
+        else if (dragSourceSlot < sender->routingStack.size())
+        {
+            owner->getRoutingsComponent().routings.removeObject (sender->routingStack[dragSourceSlot]);
+            relayoutRoutingRows();
+            renumber (*sender);
+        }
+    }
+
+    connectingStarted = connectingNewRouting = movingRouting = false;
+    repaint();
+}
+
+Routing* BaseComponent::connect (int inputIndex, int outputIndex, int dropIndex)
+{
+    auto* card = inputCards[inputIndex];
+    auto* sender = outputs[outputIndex];
+    if (card == nullptr || sender == nullptr)
+        return nullptr;
+
+    if (sender->routingStack.size() >= SenderComponent::maximumRoutings)
+        return nullptr;
+
+    for (auto* existing : sender->routingStack)
+        if (existing->input == card)
+            return nullptr;
+
+    auto& list = owner->getRoutingsComponent();
+    std::vector<RoutingColour> colours;
+    for (auto* r : list.routings)
+        colours.push_back (r->getColour());
+    const auto colour = chooseRoutingColour (colours, juce::Random::getSystemRandom());
+
+    auto* routing = new Routing (card->getInputName(), sender->getModuleName(), colour.red, colour.green, colour.blue, card, sender, dropIndex);
+    list.routings.add (routing);
+    list.addAndMakeVisible (routing);
+    routing->setBounds (0, Routing::rowPitch * (list.routings.size() - 1), Routing::rowWidth, Routing::rowHeight);
+    owner->layoutRoutingList();
+
+    auto* module = card->getInputModule();
+    const auto inputTime = module != nullptr ? module->currentTimeMs() : 0;
+
+    // A stopped input is pushed and at once released, so that the output
+    // lands on its time and then chooses again among the live ones.
+    auto& engine = sender->getEngine();
+    engine.pushInput (dropIndex, inputTime);
+    if (module == nullptr || ! module->isLive())
+    {
+        engine.releaseInput (dropIndex);
+    }
+    else
+    {
+        engine.startInput (dropIndex);
+        routing->active = true;
+    }
+
+    routing->deleteButton.addListener (this);
+    renumber (*sender);
+    repaint();
+    return routing;
+}
+
+void BaseComponent::moveRouting (int outputIndex, int slot, int newIndex)
+{
+    auto* sender = outputs[outputIndex];
+    if (sender == nullptr)
+        return;
+
+    auto& stack = sender->routingStack;
+    if (newIndex == slot || slot < 0 || slot >= stack.size())
+        return;
+
+    stack.move (slot, std::min (newIndex, stack.size() - 1));
+    renumber (*sender);
+
+    for (auto* routing : stack)
+        if (auto* module = routing->input != nullptr ? routing->input->getInputModule() : nullptr)
+            if (module->isLive())
+                sender->chooseActiveInput();
+}
+
+//==============================================================================
+void BaseComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (boardColour);
+
+    g.setColour (juce::Colours::white);
+    for (auto* card : inputCards)
+        g.drawEllipse ((float) inputAnchorXPosition, (float) card->centreY, (float) anchorSize, (float) anchorSize, 2.0f);
+
+    const juce::Point<int> pointer { lastPointerX, lastPointerY };
+
+    for (int j = 0; j < outputs.size(); ++j)
+    {
+        auto* sender = outputs[j];
+        const auto centre = sender->centreY;
+        const bool overZone = dropZoneOutputAt (pointer, false) == j;
+
+        auto n = sender->routingStack.size();
+        const bool newHover = connectingNewRouting && overZone && n <= 4;
+        const bool ownMove = movingRouting && dragTargetOutput == j;
+        if (newHover)
+            ++n;
+        if (ownMove && ! overZone)
+            --n;
+
+        const auto step = stepFor (n);
+        const bool hovering = newHover || (ownMove && overZone);
+
+        if (hovering)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.1f));
+            g.fillRoundedRectangle ((float) (outputColumnX - 15), (float) (centre - dropZoneHalfHeight), 45.0f, 250.0f, 5.0f);
+            insertIndex = n < 1 ? 0 : (lastPointerY - centre + dropZoneHalfHeight) / juce::jmax (1, 250 / n);
+        }
+
+        if (sender->routingStack.isEmpty())
+        {
+            g.setColour (juce::Colours::white);
+            g.drawEllipse ((float) outputColumnX, (float) centre, (float) anchorSize, (float) anchorSize, 2.0f);
+            continue;
+        }
+
+        int drawn = 0;
+        for (int k = 0; k < sender->routingStack.size(); ++k)
+        {
+            auto* routing = sender->routingStack[k];
+            if (ownMove && k == dragSourceSlot)
+                continue;
+
+            auto position = ownMove ? drawn : k;
+            if (hovering && position >= insertIndex)
+                ++position;
+            ++drawn;
+
+            const auto slotCentre = centre - 115 + (position + 1) * step;
+            const auto inputCentre = routing->input != nullptr ? routing->input->centreY : 0;
+
+            g.setColour (routing->getDrawColour());
+            g.drawLine (378.0f, (float) (inputCentre + 10), (float) (outputColumnX + 10), (float) slotCentre, 3.0f);
+            g.drawEllipse ((float) outputColumnX, (float) (slotCentre - anchorSize / 2), (float) anchorSize, (float) anchorSize, 2.0f);
+        }
+    }
+}
+
+void BaseComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (! connectingStarted && ! movingRouting)
+        return;
+
+    auto* source = inputCards[dragSourceInput];
+    if (source == nullptr)
+        return;
+
+    juce::Colour colour = juce::Colours::white;
+    if (movingRouting)
+        if (auto* sender = outputs[dragTargetOutput])
+            if (dragSourceSlot < sender->routingStack.size())
+                colour = sender->routingStack[dragSourceSlot]->getDrawColour();
+
+    g.setColour (colour);
+    g.drawLine (378.0f, (float) (source->centreY + 10), (float) lastPointerX, (float) lastPointerY, 3.0f);
+}
+
+//==============================================================================
+void BaseComponent::buttonClicked (juce::Button* button)
+{
+    const bool addsInput = button == &addBar.generatorButton || button == &addBar.receiverButton || button == &addBar.orvButton;
+    if ((addsInput && ! hasRoomForInput()) || (button == &addBar.senderButton && ! hasRoomForOutput()))
+    {
+        const auto message = addsInput ? "A workspace holds at most " + juce::String (maximumInputs) + " inputs. Delete an input to add another."
+                                       : "A workspace holds at most " + juce::String (maximumOutputs) + " outputs. Delete an output to add another.";
+        juce::Logger::writeToLog ("Module not added: " + message);
+        Alert::show (Alert::workspaceFullTitle, message);
+        return;
+    }
+
+    if (button == &addBar.generatorButton)
+    {
+        addGenerator (nextInputName ("Generator "));
+        return;
+    }
+
+    if (button == &addBar.receiverButton)
+    {
+        auto receiver = std::make_unique<ReceiverComponent> (this, audioDeviceManager, nextInputName ("Receiver "));
+        juce::Logger::writeToLog ("Creating Receiver 01a");
+        receiver->initialize();
+        addReceiver (std::move (receiver));
+        return;
+    }
+
+    if (button == &addBar.orvButton)
+    {
+        addDawLinkReader (nextInputName ("ORV Reader "));
+        return;
+    }
+
+    if (button == &addBar.senderButton)
+    {
+        addSender (std::make_unique<SenderComponent> (this, audioDeviceManager, nextSenderName()));
+        return;
+    }
+
+    for (auto* card : inputCards)
+        if (button == &card->deleteButton)
+            return deleteInputCard (card);
+
+    for (auto* sender : outputs)
+        if (button == &sender->deleteButton)
+            return deleteSender (sender);
+
+    for (auto* routing : owner->getRoutingsComponent().routings)
+        if (button == &routing->deleteButton)
+            return deleteRouting (routing);
+}
+
+//==============================================================================
+void BaseComponent::configureOsc (bool enabled, const juce::String& address, int port)
+{
+    oscEnabled = enabled;
+    oscAddress = address;
+    oscPort = port;
+
+    oscInput.disconnect();
+    oscSocket.reset();
+    oscError.clear();
+
+    if (! enabled)
+        return;
+
+    // A switch that shows "on" while nothing listens misleads the operator:
+    // a failed bind is logged and shown on the preferences page.
+    const auto where = (oscAddress.isEmpty() ? juce::String ("all addresses") : oscAddress) + " port " + juce::String (oscPort);
+    if (oscPort < 1 || oscPort > 65535)
+    {
+        oscError = "OSC cannot listen on " + where + ": not a port number";
+        juce::Logger::writeToLog (oscError);
+        return;
+    }
+
+    oscSocket = std::make_unique<juce::DatagramSocket> (false);
+    if (! oscSocket->bindToPort (oscPort, oscAddress))
+    {
+        const auto reason = juce::String (std::strerror (errno));
+        oscSocket.reset();
+        oscError = "OSC cannot listen on " + where + ": " + reason;
+        juce::Logger::writeToLog (oscError);
+        return;
+    }
+    oscInput.connectToSocket (*oscSocket);
+}
+
+void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
+{
+    if (message.size() == 5)
+    {
+        if (! message[0].isString())
+            return;
+        for (int i = 1; i < 5; ++i)
+            if (! message[i].isInt32())
+                return;
+
+        const auto name = message[0].getString();
+        const auto timeMs = ((juce::int64) message[1].getInt32() * 3600 + (juce::int64) message[2].getInt32() * 60 + message[3].getInt32()) * 1000 + message[4].getInt32();
+        // A generator's own fields set a time of day; anything outside it is as malformed as a wrong type.
+        if (timeMs < 0 || timeMs > lastOscTimeMs)
+            return;
+
+        for (auto* card : inputCards)
+        {
+            auto* generator = card->getGenerator();
+            if (card->getKind() != InputKind::generator || generator == nullptr || generator->name != name)
+                continue;
+
+            generator->setTimeMs ((int) timeMs);
+            generator->updateDisplay (true);
+            owner->getRoutingsComponent().pushInput (*generator);
+        }
+        return;
+    }
+
+    if (message.size() == 2)
+    {
+        if (! message[0].isString() || ! message[1].isString())
+            return;
+
+        const auto name = message[0].getString().trim();
+        const auto command = message[1].getString().trim().toLowerCase();
+
+        for (auto* card : inputCards)
+        {
+            auto* generator = card->getGenerator();
+            if (card->getKind() != InputKind::generator || generator == nullptr || generator->name != name)
+                continue;
+
+            if (command == "play")
+                generator->play();
+            else if (command == "pause")
+                generator->pause();
+            else if (command == "stop")
+                generator->stop();
+            else if (command == "back")
+                generator->back();
+            else if (command == "clock")
+                generator->setTimeOfDay (! generator->clockButton.getToggleState());
+        }
+    }
+}
+
+//==============================================================================
+void BaseComponent::timerCallback()
+{
+    if (tickCounter == 4)
+    {
+        tickCounter = 0;
+        hasDawLinkInput = std::any_of (inputCards.begin(), inputCards.end(), [] (LeftComponent* card)
+                                       { return card->getKind() == InputKind::dawLink; });
+        for (auto* card : inputCards)
+            if (auto* reader = card->getDawLinkReader())
+                reader->ageInstances();
+
+        // The last reader has gone; the next one to be added starts the timer again.
+        if (! hasDawLinkInput)
+        {
+            stopTimer();
+            return;
+        }
+    }
+
+    if (hasDawLinkInput && dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
+        for (int n = 0; n < maximumDawLinkReadsPerTick; ++n)
+            if (! deliverDawLinkBuffer (dawLinkSocket->read (dawLinkBuffer.data(), dawLinkBufferSize, false)))
+                break;
+
+    for (auto* card : inputCards)
+        if (auto* reader = card->getDawLinkReader())
+            reader->showInstanceChanges();
+
+    ++tickCounter;
+}
+
+bool BaseComponent::takeDawLinkDatagram (const juce::uint8* data, int size)
+{
+    const auto length = juce::jlimit (0, dawLinkBufferSize, size);
+    std::copy (data, data + length, dawLinkBuffer.begin());
+    return deliverDawLinkBuffer (length);
+}
+
+bool BaseComponent::deliverDawLinkBuffer (int size)
+{
+    if (size < dawLinkMinimumDatagram)
+        return false;
+
+    for (auto* card : inputCards)
+        if (auto* reader = card->getDawLinkReader())
+            reader->handleDawLinkDatagram (dawLinkBuffer.data(), size);
+    return true;
+}
+
+void BaseComponent::discardDawLinkBacklog()
+{
+    // Read directly: the framework's read cannot tell an empty queue from an
+    // empty datagram, and an empty datagram must not end the discarding.
+    if (dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
+        for (int n = 0; n < maximumBacklogReads; ++n)
+            if (::recv (dawLinkSocket->getRawSocketHandle(), dawLinkBuffer.data(), dawLinkBuffer.size(), MSG_DONTWAIT) < 0)
+                break;
+
+    dawLinkBuffer.fill (0);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "displays/DisplayRefresh.h"
+#include "engines/GeneratorClock.h"
+#include "engines/NamedModule.h"
+
+class BaseComponent;
+class FullScreenWindow;
+class RoutingsComponent;
+
+// The internal timecode source. Its transport and time are a GeneratorClock;
+// the card shows them, forwards clicks, remote commands and edits to it, and
+// tells the senders it is routed to when the clock starts, jumps and stops.
+class GeneratorComponent : public juce::Component,
+                           public juce::Button::Listener,
+                           public juce::Timer,
+                           public juce::Label::Listener,
+                           public InputModule
+{
+public:
+    GeneratorComponent (BaseComponent* board, const juce::String& name, int startMs, int timeMs, int displayMode);
+    ~GeneratorComponent() override;
+
+    juce::String getModuleName() const override { return name; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void labelTextChanged (juce::Label*) override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+
+    // Without force nothing happens while the time is within 25 ms of the time last shown.
+    void updateDisplay (bool force);
+    void setRunningLook (bool running);
+
+    // The transport, as the buttons, remote control and commands all drive it.
+    // Play and pause do nothing when the generator already is in that state.
+    void play();
+    void pause();
+    void stop();
+    void back();
+    void setTimeOfDay (bool on);
+    bool isPlaying() const noexcept { return transport.isRunning(); }
+
+    // Sets the time from outside (OSC); the caller refreshes the display and pushes.
+    void setTimeMs (int timeMs) noexcept;
+
+    // While running, inputTimeMs is brought up to date on every tick; between
+    // ticks the time is counted up to now when asked.
+    int currentTimeMs() const override { return transport.currentTimeMs(); }
+    int getStartMs() const noexcept { return transport.getStartMs(); }
+    const GeneratorClock& getClock() const noexcept { return transport; }
+    int getDisplayMode() const noexcept { return displayMode; }
+    FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
+
+    // The routing sweeps over the owner's routing list.
+    void pushSweep();
+    void startSweep();
+    void releaseSweep();
+
+    BaseComponent* board = nullptr;
+    juce::String name;
+
+    juce::DrawableButton backButton { "back", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton stopButton { "stop", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton playPauseButton { "play", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton clockButton { "clock", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton formatButton { "format", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton fullScreenButton { "fullscreen", juce::DrawableButton::ImageFitted };
+
+    juce::Label hoursField, minutesField, secondsField, subSecondField;
+    juce::Label separator1, separator2, separator3;
+    juce::Label caption;
+    juce::Label nameLabel;
+
+private:
+    RoutingsComponent* routingList() const;
+    void enterRunning();
+    void enterStopped();
+    // What the board and the senders read of this input.
+    void showClockState() noexcept;
+    int nextRunningTickMs() const noexcept;
+
+    GeneratorClock transport;
+    int displayMode = 0;
+    int hours = 0, minutes = 0, seconds = 0, subSecond = 0;
+    int lastShownTime = 0;
+    bool runningLook = false;
+    int captionGreyLevel = 121;
+    int fadeMarker = 1;
+    // Millisecond counter at the last caption fade step while running.
+    juce::uint32 lastFadeStep = 0;
+
+    std::unique_ptr<FullScreenWindow> fullScreenWindow;
+
+    // In a window, a running generator's ticks come with the window's vertical
+    // blank (the display is then painted in that same blank) and its own timer
+    // rests; in no window the timer wakes when the display is due.
+    DisplayRefresh runningRefresh { *this, [this]
+                                    { timerCallback(); },
+                                    false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorComponent)
+};
