@@ -7,9 +7,9 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
-#include "platform/AudioDevices.h"
 #include "core/XmlFileReader.h"
 #include "FuzzSupport.h"
+#include "platform/AudioDevices.h"
 
 namespace
 {

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "app/TopComponent.h"
+#include "cards/ORVReceiver.h"
+#include "cards/SenderComponent.h"
 #include "core/DawLinkDatagram.h"
 #include "core/TimeSource.h"
 #include "FuzzSupport.h"
-#include "cards/ORVReceiver.h"
-#include "cards/SenderComponent.h"
-#include "app/TopComponent.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "FuzzSupport.h"
-#include "cards/SenderComponent.h"
 #include "app/TopComponent.h"
+#include "cards/SenderComponent.h"
+#include "FuzzSupport.h"
 
 namespace
 {

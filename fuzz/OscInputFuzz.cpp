@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "FuzzSupport.h"
+#include "app/TopComponent.h"
 #include "cards/GeneratorComponent.h"
 #include "engines/OscDatagram.h"
-#include "app/TopComponent.h"
+#include "FuzzSupport.h"
 
 namespace
 {

@@ -19,9 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/SocketOptions.h"
-#include "core/TimeSource.h"
 #include "cards/SenderComponent.h"
+#include "core/TimeSource.h"
+#include "platform/SocketOptions.h"
 
 namespace
 {

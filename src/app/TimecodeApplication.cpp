@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/TopComponent.h"
 #include "app/WorkspaceRecovery.h"
 #include "displays/Alert.h"
-#include "app/TopComponent.h"
 
 namespace
 {

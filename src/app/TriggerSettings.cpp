@@ -1,9 +1,9 @@
 #include "TriggerSettings.h"
 
-#include "platform/HttpPost.h"
+#include "cards/BaseComponent.h"
 #include "engines/HttpTriggerDelivery.h"
 #include "engines/TriggerQueue.h"
-#include "cards/BaseComponent.h"
+#include "platform/HttpPost.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "WorkspaceRecovery.h"
 
-#include "platform/AtomicFileWriter.h"
-#include "core/XmlFileReader.h"
 #include "app/TopComponent.h"
+#include "core/XmlFileReader.h"
 #include "model/WorkspaceDocument.h"
+#include "platform/AtomicFileWriter.h"
 
 WorkspaceRecovery::WorkspaceRecovery (AppFolders f)
     : folders (std::move (f))

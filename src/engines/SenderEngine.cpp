@@ -5,9 +5,9 @@
 #include "codecs/artnet/ArtTimecodeSender.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
-#include "platform/DeadlineWait.h"
 #include "core/TimeSource.h"
 #include "engines/TriggerQueue.h"
+#include "platform/DeadlineWait.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
-#include "displays/FullScreenWindow.h"
 #include "cards/SenderComponent.h"
+#include "displays/FullScreenWindow.h"
 #include "support/MessageLoop.h"
 #include "support/WorkspaceFixture.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/TopComponent.h"
 #include "app/WorkspaceRecovery.h"
 #include "support/TempFolder.h"
-#include "app/TopComponent.h"
 
 namespace
 {

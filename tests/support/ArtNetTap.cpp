@@ -1,8 +1,8 @@
 #include "ArtNetTap.h"
 
 #include "codecs/artnet/ArtTimecodeSender.h"
-#include "platform/SocketOptions.h"
 #include "core/TimeSource.h"
+#include "platform/SocketOptions.h"
 #include "support/Wait.h"
 
 ArtNetTap::ArtNetTap (const NetworkNamespace& ns)

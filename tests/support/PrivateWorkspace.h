@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "support/TempFolder.h"
 #include "app/TopComponent.h"
+#include "support/TempFolder.h"
 
 // A real workspace engine in a private user folder, sized like a window, for
 // tests that build their set-up around it (a namespace, a server, a peer)

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/TopComponent.h"
 #include "core/TimeSource.h"
 #include "support/TempFolder.h"
-#include "app/TopComponent.h"
 
 // A real workspace engine in a private user folder, sized like a window.
 struct WorkspaceFixture : ::testing::Test

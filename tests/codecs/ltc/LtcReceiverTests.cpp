@@ -8,13 +8,13 @@
 #include <map>
 #include <string>
 
+#include "app/TopComponent.h"
 #include "codecs/ltc/LibltcPeer.h"
 #include "codecs/ltc/LtcReceiverRig.h"
 #include "core/TimeSource.h"
 #include "engines/NamedModule.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/TempFolder.h"
-#include "app/TopComponent.h"
 
 namespace
 {

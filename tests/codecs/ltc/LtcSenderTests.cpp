@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
+#include "app/TopComponent.h"
 #include "codecs/ltc/LibltcPeer.h"
 #include "codecs/ltc/LtcSenderRig.h"
 #include "core/TimeSource.h"
 #include "engines/NamedModule.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/TempFolder.h"
-#include "app/TopComponent.h"
 
 namespace
 {
