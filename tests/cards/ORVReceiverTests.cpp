@@ -316,8 +316,9 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
     const auto send = [&] (const std::vector<std::uint8_t>& d)
     { ASSERT_EQ (plugIn->write ("127.0.0.1", 5300, d.data(), (int) d.size()), (int) d.size()); };
 
-    // Sent before any reader exists: dropped by the first poll. Until then
-    // the board has nothing to poll for and its timer stands still.
+    // Sent before any reader exists: thrown away when the first reader is
+    // added. Until then the board has nothing to poll for and its timer
+    // stands still.
     send (P::identification (1, "Stale"));
     // A short window in which nothing may start the timer: there is no reader.
     keepRunningFor (50);
