@@ -835,9 +835,10 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
     const bool allRunning = senders == 0 || mine.streams == senders;
     return allRunning && program.alive();
 }
-} // namespace
 
-bool measureProgram (const juce::String& path, int memoryMinutes)
+// Both measurements start alike: the program must exist, the network is a
+// private one where this program may make it, and a display of its own.
+bool prepare (const juce::String& path, XvfbDisplay& display)
 {
     if (! juce::File (path).existsAsFile())
     {
@@ -850,12 +851,21 @@ bool measureProgram (const juce::String& path, int memoryMinutes)
     else
         std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
 
-    XvfbDisplay display;
     if (! display.start())
     {
         std::printf ("no Xvfb display\n");
         return false;
     }
+
+    return true;
+}
+} // namespace
+
+bool measureProgram (const juce::String& path, int memoryMinutes)
+{
+    XvfbDisplay display;
+    if (! prepare (path, display))
+        return false;
 
     std::printf ("Mirevo at %s on %s, %d cores; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(), (int) sysconf (_SC_NPROCESSORS_ONLN), loadAverage().toRawUTF8());
     std::fflush (stdout);
@@ -878,23 +888,9 @@ bool measureProgram (const juce::String& path, int memoryMinutes)
 
 bool measureScale (const juce::String& path, int seconds)
 {
-    if (! juce::File (path).existsAsFile())
-    {
-        std::printf ("no program at %s\n", path.toRawUTF8());
-        return false;
-    }
-
-    if (geteuid() == 0 && unshare (CLONE_NEWNET) == 0)
-        (void) std::system ("ip link set lo up");
-    else
-        std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
-
     XvfbDisplay display;
-    if (! display.start())
-    {
-        std::printf ("no Xvfb display\n");
+    if (! prepare (path, display))
         return false;
-    }
 
     std::printf ("Mirevo at %s on %s with its window, %d cores, %d s per step; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(),
                  (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
