@@ -71,13 +71,12 @@ void TimecodeApplication::initialise (const juce::String& commandLine)
     if (folderCheck.failed())
         juce::Logger::writeToLog ("User folder unusable: \"" + folders.userFolder.getFullPathName() + "\": " + folderCheck.getErrorMessage());
 
-    // The trigger events of "Ext" outputs go to the HTTP address from here on.
-    triggerDelivery = std::make_unique<HttpTriggerDelivery>();
-
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     mainWindow->setUsingNativeTitleBar (true);
 
     auto* top = new TopComponent (folders);
+    // The trigger events of the workspace's "Ext" outputs go to the HTTP address from here on.
+    triggerDelivery = std::make_unique<HttpTriggerDelivery> (top->getWorkspace().getTriggerQueue(), top->getWorkspace().getHttpSettings());
     top->getPreferences().getTriggerSettings().setDelivery (triggerDelivery.get());
     mainWindow->setContentOwned (top, true);
     mainWindow->setMenuBar (top);
@@ -124,8 +123,9 @@ void TimecodeApplication::shutdown()
     instanceChannel = nullptr;
     if (mainWindow != nullptr)
         mainWindow->setMenuBar (nullptr);
-    mainWindow = nullptr;
+    // The delivery reads the workspace's queue and settings: it goes before the workspace.
     triggerDelivery = nullptr;
+    mainWindow = nullptr;
     juce::Logger::setCurrentLogger (nullptr);
 }
 

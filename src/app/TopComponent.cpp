@@ -3,15 +3,15 @@
 #include <utility>
 
 #include "app/Settings.h"
-#include "platform/AtomicFileWriter.h"
-#include "core/XmlFileReader.h"
-#include "displays/Alert.h"
-#include "displays/FullScreenWindow.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ORVReceiver.h"
 #include "cards/ReceiverComponent.h"
 #include "cards/SenderComponent.h"
+#include "core/XmlFileReader.h"
+#include "displays/Alert.h"
+#include "displays/FullScreenWindow.h"
 #include "engines/TriggerQueue.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace
 {
@@ -309,7 +309,7 @@ void TopComponent::resized()
 void TopComponent::layoutRoutingList()
 {
     routingsComponent.setBounds (0, 0, sidebarWidthShown,
-                                 std::max (getHeight() - topBarHeight, 40 * routingsComponent.routings.size()));
+                                 std::max (getHeight() - topBarHeight, 40 * routingsComponent.getNumRows()));
 }
 
 void TopComponent::buttonClicked (juce::Button* button)
@@ -530,8 +530,10 @@ juce::String TopComponent::serialiseWorkspace() const
         e->setAttribute ("inf", sender->getKeepRunning() ? 1 : 0);
     }
 
-    for (auto* routing : routingsComponent.routings)
+    const auto& routings = workspace.getRoutings();
+    for (int i = 0; i < routings.size(); ++i)
     {
+        const auto* routing = routings[i];
         auto* e = root.createNewChildElement ("routing");
         e->setAttribute ("input", routing->inputName);
         e->setAttribute ("output", routing->outputName);
@@ -545,7 +547,7 @@ juce::String TopComponent::serialiseWorkspace() const
     WorkspaceDocument::writeOsc (root, board.getOscSettings());
 
     // The live settings the senders read are the ones saved: there is no copy.
-    const auto& http = HttpTriggerSettings::shared();
+    const auto& http = workspace.getHttpSettings();
     HttpDocumentSettings savedHttp;
     const auto target = http.getTarget();
     savedHttp.address = target.address;
@@ -851,7 +853,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             else if (child->hasTagName ("http"))
             {
                 const auto loaded = WorkspaceDocument::readHttp (*child);
-                auto& http = HttpTriggerSettings::shared();
+                auto& http = workspace.getHttpSettings();
                 http.setTarget ({ loaded.address, loaded.identifier, loaded.intervalId });
                 http.enabled = loaded.enabled;
                 getPreferences().getTriggerSettings().showSettings();
@@ -968,20 +970,22 @@ bool TopComponent::loadRouting (const juce::XmlElement& e)
     // five; the priority rules act on the first ones). The bound only stops a
     // document of endless routing elements: a sender cannot meaningfully
     // follow more inputs than a workspace holds.
-    if (sender->routingStack.size() >= maximumRoutingsFromDocument)
+    if (board.stackOf (*sender).size() >= maximumRoutingsFromDocument)
         return false;
 
-    auto* routing = new Routing (inputName, outputName,
-                                 WorkspaceDocument::readInt (e, "r", 150),
-                                 WorkspaceDocument::readInt (e, "b", 150),
-                                 WorkspaceDocument::readInt (e, "g", 150),
-                                 card, sender,
-                                 WorkspaceDocument::readInt (e, "priority", 2));
-    routingsComponent.routings.add (routing);
-    routingsComponent.addAndMakeVisible (routing);
-    routing->setBounds (0, Routing::rowPitch * (routingsComponent.routings.size() - 1), Routing::rowWidth, Routing::rowHeight);
-    layoutRoutingList();
-    routing->deleteButton.addListener (&board);
+    Routing routing;
+    routing.input = card->getInputModule();
+    routing.output = &sender->getEngine();
+    routing.inputName = inputName;
+    routing.outputName = outputName;
+    routing.red = WorkspaceDocument::readInt (e, "r", 150);
+    // Blue and green are stored swapped.
+    routing.green = WorkspaceDocument::readInt (e, "b", 150);
+    routing.blue = WorkspaceDocument::readInt (e, "g", 150);
+    routing.priority = WorkspaceDocument::readInt (e, "priority", 2);
+    if (routing.input == nullptr)
+        return true;
+    workspace.getRoutings().add (routing);
     return true;
 }
 

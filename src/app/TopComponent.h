@@ -4,20 +4,21 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "app/AppFolders.h"
-#include "app/PreferencesWindow.h"
-#include "displays/IosLookAndFeel.h"
-#include "displays/VerticalBlankTimer.h"
-#include "log/EventLog.h"
-#include "displays/LogComponent.h"
-#include "log/LogHost.h"
-#include "app/LogWindow.h"
-#include "platform/AudioDevices.h"
 #include "app/AudioDeviceWatch.h"
+#include "app/DocumentUi.h"
+#include "app/LogWindow.h"
+#include "app/PreferencesWindow.h"
 #include "cards/BaseComponent.h"
 #include "cards/BoardHost.h"
-#include "app/DocumentUi.h"
 #include "cards/RoutingsComponent.h"
+#include "displays/IosLookAndFeel.h"
+#include "displays/LogComponent.h"
+#include "displays/VerticalBlankTimer.h"
+#include "log/EventLog.h"
+#include "log/LogHost.h"
+#include "model/Workspace.h"
 #include "model/WorkspaceDocument.h"
+#include "platform/AudioDevices.h"
 
 // The content of the main window and the owner of everything in a workspace.
 class TopComponent : public BoardHost,
@@ -124,7 +125,8 @@ public:
     int getFullScreenColorMode() const noexcept override { return fullScreenColorMode; }
     bool hasModules() const noexcept { return board.hasModules(); }
     BaseComponent& getBoard() noexcept { return board; }
-    RoutingsComponent& getRoutingsComponent() noexcept override { return routingsComponent; }
+    RoutingsComponent& getRoutingsComponent() noexcept { return routingsComponent; }
+    Workspace& getWorkspace() noexcept { return workspace; }
 
     // Sizes the routing list to its rows (at least the visible height) after rows change.
     void layoutRoutingList() override;
@@ -177,8 +179,10 @@ private:
     AudioDevices audioDeviceManager;
     juce::Viewport boardViewport;
     juce::Viewport routingViewport;
-    RoutingsComponent routingsComponent { this };
-    BaseComponent board { this, &audioDeviceManager };
+    // Before every view of it: the views go first.
+    Workspace workspace;
+    RoutingsComponent routingsComponent { this, workspace.getRoutings() };
+    BaseComponent board { this, workspace, &audioDeviceManager };
     AudioDeviceWatch audioDeviceWatch { audioDeviceManager, *this };
 
     juce::String title { "Mirevo" };

@@ -52,7 +52,7 @@ TriggerSettings::TriggerSettings (const juce::File& folder)
     intervalChoice.onChange = [this]
     {
         if (intervalChoice.getSelectedId() != 0)
-            HttpTriggerSettings::shared().setIntervalId (intervalChoice.getSelectedId());
+            httpSettings().setIntervalId (intervalChoice.getSelectedId());
     };
     addAndMakeVisible (intervalChoice);
 
@@ -170,12 +170,17 @@ void TriggerSettings::showSettings()
     }
     showOscStatus();
 
-    const auto& http = HttpTriggerSettings::shared();
+    const auto& http = httpSettings();
     const auto target = http.getTarget();
     httpToggle.setToggleState (http.enabled.load(), juce::dontSendNotification);
     httpAddressField.setText (target.address, juce::dontSendNotification);
     intervalChoice.setSelectedId (target.intervalId, juce::dontSendNotification);
     identifierField.setText (target.identifier, juce::dontSendNotification);
+}
+
+HttpTriggerSettings& TriggerSettings::httpSettings() noexcept
+{
+    return board != nullptr ? board->getWorkspace().getHttpSettings() : unattached;
 }
 
 void TriggerSettings::applyOscSettings()
@@ -202,7 +207,7 @@ void TriggerSettings::showOscStatus()
 
 void TriggerSettings::labelTextChanged (juce::Label* label)
 {
-    auto& http = HttpTriggerSettings::shared();
+    auto& http = httpSettings();
 
     if (label == &oscPortField)
     {
@@ -246,7 +251,7 @@ void TriggerSettings::buttonClicked (juce::Button* button)
     if (button == &oscToggle)
         applyOscSettings();
     else if (button == &httpToggle)
-        HttpTriggerSettings::shared().enabled = httpToggle.getToggleState();
+        httpSettings().enabled = httpToggle.getToggleState();
     else if (button == &logToggle)
         setLogging (logToggle.getToggleState(), false);
 }

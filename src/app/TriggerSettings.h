@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engines/TriggerQueue.h"
+
 class BaseComponent;
 class HttpTriggerDelivery;
 
@@ -73,9 +75,12 @@ private:
     void fillAddressChoice (const juce::String& selectedAddress);
     juce::String chosenOscAddress() const;
     void showOscStatus();
+    // The board's workspace's settings; the page's own until it is given a board.
+    HttpTriggerSettings& httpSettings() noexcept;
 
     BaseComponent* board = nullptr;
     HttpTriggerDelivery* delivery = nullptr;
+    HttpTriggerSettings unattached;
     juce::File logFolder;
     bool logFlag = true;
     std::unique_ptr<juce::FileLogger> logger;

@@ -4,16 +4,15 @@
 #include <cstring>
 #include <sys/socket.h>
 
-#include "displays/Alert.h"
+#include "cards/BoardHost.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ORVReceiver.h"
 #include "cards/ReceiverComponent.h"
+#include "cards/RoutingRow.h"
 #include "cards/SenderComponent.h"
-#include "platform/SocketOptions.h"
-#include "cards/BoardHost.h"
+#include "displays/Alert.h"
 #include "model/ModuleNaming.h"
-#include "cards/Routing.h"
-#include "cards/RoutingsComponent.h"
+#include "platform/SocketOptions.h"
 
 namespace
 {
@@ -26,12 +25,15 @@ constexpr juce::int64 lastOscTimeMs = 24 * 3600 * 1000 - 1;
 constexpr int maximumBacklogReads = 4096;
 } // namespace
 
-BaseComponent::BaseComponent (BoardHost* ownerToUse, juce::AudioDeviceManager* devices)
+BaseComponent::BaseComponent (BoardHost* ownerToUse, Workspace& workspaceToUse, juce::AudioDeviceManager* devices)
     : owner (ownerToUse)
+    , workspace (workspaceToUse)
     , audioDeviceManager (devices)
     , oscInput (oscAddressPattern, [this] (const juce::OSCMessage& m)
                 { oscMessageReceived (m); })
 {
+    workspace.getRoutings().addListener (this);
+
     for (auto* button : { &addBar.generatorButton, &addBar.receiverButton, &addBar.orvButton, &addBar.senderButton })
         button->addListener (this);
 
@@ -49,6 +51,7 @@ BaseComponent::BaseComponent (BoardHost* ownerToUse, juce::AudioDeviceManager* d
 BaseComponent::~BaseComponent()
 {
     stopTimer();
+    workspace.getRoutings().removeListener (this);
     dawLinkSocket.reset();
 
     oscInput.disconnect();
@@ -136,46 +139,32 @@ SenderComponent* BaseComponent::addSender (std::unique_ptr<SenderComponent> send
 
 void BaseComponent::deleteInputCard (LeftComponent* card)
 {
-    auto& routings = owner->getRoutingsComponent().routings;
-    for (int i = routings.size(); --i >= 0;)
-        if (routings[i]->input == card)
-            routings.remove (i);
+    if (auto* module = card->getInputModule())
+        workspace.getRoutings().removeAllFrom (*module);
 
     inputCards.removeObject (card);
     layoutCards();
-    relayoutRoutingRows();
 }
 
 void BaseComponent::deleteSender (SenderComponent* sender)
 {
-    // Routings are matched by name here: a routing names its output by text.
-    auto& routings = owner->getRoutingsComponent().routings;
-    for (int i = routings.size(); --i >= 0;)
-        if (routings[i]->outputName == sender->getModuleName())
-            routings.remove (i);
+    workspace.getRoutings().removeAllInto (sender->getEngine());
 
     outputs.removeObject (sender);
     layoutCards();
-    relayoutRoutingRows();
     repaint();
 }
 
 void BaseComponent::deleteRouting (Routing* routing)
 {
-    for (auto* sender : outputs)
-        if (sender->getModuleName() == routing->outputName)
-            sender->chooseActiveInput();
-
-    owner->getRoutingsComponent().routings.removeObject (routing);
-    relayoutRoutingRows();
-    repaint();
+    if (routing != nullptr)
+        workspace.getRoutings().remove (*routing);
 }
 
 void BaseComponent::deleteAllModules()
 {
-    auto& routings = owner->getRoutingsComponent().routings;
-    while (! routings.isEmpty())
-        routings.removeLast();
+    // Routings point at modules; they go first.
+    workspace.getRoutings().clear();
 
     while (! inputCards.isEmpty())
         inputCards.removeLast();
@@ -183,20 +172,19 @@ void BaseComponent::deleteAllModules()
         outputs.removeLast();
 
     layoutCards();
-    relayoutRoutingRows();
 }
 
-void BaseComponent::relayoutRoutingRows()
+juce::Array<Routing*> BaseComponent::stackOf (const SenderComponent& sender) const
 {
-    auto& list = owner->getRoutingsComponent();
-    list.layoutRows();
-    owner->layoutRoutingList();
+    return workspace.getRoutings().stackOf (sender.getEngine());
 }
 
-void BaseComponent::renumber (SenderComponent& sender)
+LeftComponent* BaseComponent::cardOf (const InputModule* module) const noexcept
 {
-    for (int k = 0; k < sender.routingStack.size(); ++k)
-        sender.routingStack[k]->priority = k;
+    for (auto* card : inputCards)
+        if (module != nullptr && card->getInputModule() == module)
+            return card;
+    return nullptr;
 }
 
 //==============================================================================
@@ -251,7 +239,7 @@ int BaseComponent::dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const
         const auto centre = outputs[j]->centreY;
         const bool inside = p.x >= outputColumnX - 15 && p.x <= outputColumnX + 30 && p.y >= centre - dropZoneHalfHeight && p.y <= centre + dropZoneHalfHeight;
 
-        if (inside && (! requireRoom || outputs[j]->routingStack.size() <= SenderComponent::maximumRoutings - 1))
+        if (inside && (! requireRoom || stackOf (*outputs[j]).size() <= SenderComponent::maximumRoutings - 1))
             return j;
     }
     return -1;
@@ -282,7 +270,8 @@ void BaseComponent::mouseDrag (const juce::MouseEvent& e)
             return;
 
         auto* sender = outputs[j];
-        const auto n = sender->routingStack.size();
+        const auto stack = stackOf (*sender);
+        const auto n = stack.size();
         const auto step = stepFor (n);
         const auto a = e.y - (sender->centreY - dropZoneHalfHeight);
 
@@ -291,7 +280,7 @@ void BaseComponent::mouseDrag (const juce::MouseEvent& e)
             const auto slot = a / step - 1;
             if (slot >= 0 && slot < n)
             {
-                const auto inputIndex = inputCards.indexOf (sender->routingStack[slot]->input);
+                const auto inputIndex = inputCards.indexOf (cardOf (stack[slot]->input));
                 if (inputIndex >= 0)
                 {
                     movingRouting = true;
@@ -323,7 +312,7 @@ void BaseComponent::mouseUp (const juce::MouseEvent& e)
         const auto j = dropZoneOutputAt (p, true);
         if (j >= 0)
         {
-            const auto n = outputs[j]->routingStack.size() + 1;
+            const auto n = stackOf (*outputs[j]).size() + 1;
             const auto index = n < 1 ? 0 : (p.y - outputs[j]->centreY + dropZoneHalfHeight) / (250 / n);
             insertIndex = index;
             connect (dragSourceInput, j, index);
@@ -336,15 +325,14 @@ void BaseComponent::mouseUp (const juce::MouseEvent& e)
 
         if (j == dragTargetOutput)
         {
-            const auto n = sender->routingStack.size();
+            const auto n = stackOf (*sender).size();
             insertIndex = n < 1 ? 0 : (p.y - sender->centreY + dropZoneHalfHeight) / (250 / n);
             moveRouting (dragTargetOutput, dragSourceSlot, insertIndex);
         }
-        else if (dragSourceSlot < sender->routingStack.size())
+        else if (const auto stack = stackOf (*sender); dragSourceSlot < stack.size())
         {
-            owner->getRoutingsComponent().routings.removeObject (sender->routingStack[dragSourceSlot]);
-            relayoutRoutingRows();
-            renumber (*sender);
+            workspace.getRoutings().remove (*stack[dragSourceSlot]);
+            workspace.getRoutings().renumber (sender->getEngine());
         }
     }
 
@@ -359,44 +347,49 @@ Routing* BaseComponent::connect (int inputIndex, int outputIndex, int dropIndex)
     if (card == nullptr || sender == nullptr)
         return nullptr;
 
-    if (sender->routingStack.size() >= SenderComponent::maximumRoutings)
+    auto* module = card->getInputModule();
+    const auto stack = stackOf (*sender);
+    if (module == nullptr || stack.size() >= SenderComponent::maximumRoutings)
         return nullptr;
 
-    for (auto* existing : sender->routingStack)
-        if (existing->input == card)
+    for (auto* existing : stack)
+        if (existing->input == module)
             return nullptr;
 
-    auto& list = owner->getRoutingsComponent();
+    auto& table = workspace.getRoutings();
     std::vector<RoutingColour> colours;
-    for (auto* r : list.routings)
-        colours.push_back (r->getColour());
+    for (int i = 0; i < table.size(); ++i)
+        colours.push_back (table[i]->getColour());
     const auto colour = chooseRoutingColour (colours, juce::Random::getSystemRandom());
 
-    auto* routing = new Routing (card->getInputName(), sender->getModuleName(), colour.red, colour.green, colour.blue, card, sender, dropIndex);
-    list.routings.add (routing);
-    list.addAndMakeVisible (routing);
-    routing->setBounds (0, Routing::rowPitch * (list.routings.size() - 1), Routing::rowWidth, Routing::rowHeight);
-    owner->layoutRoutingList();
+    Routing made;
+    made.input = module;
+    made.output = &sender->getEngine();
+    made.inputName = card->getInputName();
+    made.outputName = sender->getModuleName();
+    made.red = colour.red;
+    made.green = colour.green;
+    made.blue = colour.blue;
+    made.priority = dropIndex;
+    auto* routing = &table.add (made);
 
-    auto* module = card->getInputModule();
     const auto inputTime = module != nullptr ? module->currentTimeMs() : 0;
 
     // A stopped input is pushed and at once released, so that the output
     // lands on its time and then chooses again among the live ones.
     auto& engine = sender->getEngine();
     engine.pushInput (dropIndex, inputTime);
-    if (module == nullptr || ! module->isLive())
+    if (! module->isLive())
     {
         engine.releaseInput (dropIndex);
     }
     else
     {
         engine.startInput (dropIndex);
-        routing->active = true;
+        table.setActive (*routing, true);
     }
 
-    routing->deleteButton.addListener (this);
-    renumber (*sender);
+    table.renumber (engine);
     repaint();
     return routing;
 }
@@ -407,17 +400,13 @@ void BaseComponent::moveRouting (int outputIndex, int slot, int newIndex)
     if (sender == nullptr)
         return;
 
-    auto& stack = sender->routingStack;
-    if (newIndex == slot || slot < 0 || slot >= stack.size())
+    auto& table = workspace.getRoutings();
+    if (! table.move (sender->getEngine(), slot, newIndex))
         return;
 
-    stack.move (slot, std::min (newIndex, stack.size() - 1));
-    renumber (*sender);
-
-    for (auto* routing : stack)
-        if (auto* module = routing->input != nullptr ? routing->input->getInputModule() : nullptr)
-            if (module->isLive())
-                sender->chooseActiveInput();
+    for (auto* routing : table.stackOf (sender->getEngine()))
+        if (routing->input != nullptr && routing->input->isLive())
+            sender->chooseActiveInput();
 }
 
 //==============================================================================
@@ -437,7 +426,8 @@ void BaseComponent::paint (juce::Graphics& g)
         const auto centre = sender->centreY;
         const bool overZone = dropZoneOutputAt (pointer, false) == j;
 
-        auto n = sender->routingStack.size();
+        const auto stack = stackOf (*sender);
+        auto n = stack.size();
         const bool newHover = connectingNewRouting && overZone && n <= 4;
         const bool ownMove = movingRouting && dragTargetOutput == j;
         if (newHover)
@@ -455,7 +445,7 @@ void BaseComponent::paint (juce::Graphics& g)
             insertIndex = n < 1 ? 0 : (lastPointerY - centre + dropZoneHalfHeight) / juce::jmax (1, 250 / n);
         }
 
-        if (sender->routingStack.isEmpty())
+        if (stack.isEmpty())
         {
             g.setColour (juce::Colours::white);
             g.drawEllipse ((float) outputColumnX, (float) centre, (float) anchorSize, (float) anchorSize, 2.0f);
@@ -463,9 +453,9 @@ void BaseComponent::paint (juce::Graphics& g)
         }
 
         int drawn = 0;
-        for (int k = 0; k < sender->routingStack.size(); ++k)
+        for (int k = 0; k < stack.size(); ++k)
         {
-            auto* routing = sender->routingStack[k];
+            auto* routing = stack[k];
             if (ownMove && k == dragSourceSlot)
                 continue;
 
@@ -475,9 +465,10 @@ void BaseComponent::paint (juce::Graphics& g)
             ++drawn;
 
             const auto slotCentre = centre - 115 + (position + 1) * step;
-            const auto inputCentre = routing->input != nullptr ? routing->input->centreY : 0;
+            const auto* inputCard = cardOf (routing->input);
+            const auto inputCentre = inputCard != nullptr ? inputCard->centreY : 0;
 
-            g.setColour (routing->getDrawColour());
+            g.setColour (RoutingRow::colourOf (*routing));
             g.drawLine (378.0f, (float) (inputCentre + 10), (float) (outputColumnX + 10), (float) slotCentre, 3.0f);
             g.drawEllipse ((float) outputColumnX, (float) (slotCentre - anchorSize / 2), (float) anchorSize, (float) anchorSize, 2.0f);
         }
@@ -496,8 +487,8 @@ void BaseComponent::paintOverChildren (juce::Graphics& g)
     juce::Colour colour = juce::Colours::white;
     if (movingRouting)
         if (auto* sender = outputs[dragTargetOutput])
-            if (dragSourceSlot < sender->routingStack.size())
-                colour = sender->routingStack[dragSourceSlot]->getDrawColour();
+            if (const auto stack = stackOf (*sender); dragSourceSlot < stack.size())
+                colour = RoutingRow::colourOf (*stack[dragSourceSlot]);
 
     g.setColour (colour);
     g.drawLine (378.0f, (float) (source->centreY + 10), (float) lastPointerX, (float) lastPointerY, 3.0f);
@@ -550,10 +541,6 @@ void BaseComponent::buttonClicked (juce::Button* button)
     for (auto* sender : outputs)
         if (button == &sender->deleteButton)
             return deleteSender (sender);
-
-    for (auto* routing : owner->getRoutingsComponent().routings)
-        if (button == &routing->deleteButton)
-            return deleteRouting (routing);
 }
 
 //==============================================================================
@@ -616,7 +603,7 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
 
             generator->setTimeMs ((int) timeMs);
             generator->updateDisplay (true);
-            owner->getRoutingsComponent().pushInput (*generator);
+            workspace.getRoutings().pushInput (*generator);
         }
         return;
     }

@@ -5,15 +5,15 @@
 #include <juce_osc/juce_osc.h>
 
 #include "cards/AddComponent.h"
-#include "model/InputKind.h"
 #include "cards/LeftComponent.h"
 #include "engines/OscInput.h"
+#include "model/InputKind.h"
+#include "model/Workspace.h"
 #include "model/WorkspaceDocument.h"
 
 class BoardHost;
 class SenderComponent;
 class ReceiverComponent;
-class Routing;
 
 // The workspace board: the input column, the output column, the routings
 // drawn between them, OSC control of the generators and the DAW-link socket.
@@ -21,10 +21,11 @@ class Routing;
 // whose parser a single malformed datagram can make corrupt memory.
 class BaseComponent : public juce::Component,
                       public juce::Button::Listener,
-                      public juce::Timer
+                      public juce::Timer,
+                      private RoutingTable::Listener
 {
 public:
-    BaseComponent (BoardHost* owner, juce::AudioDeviceManager* devices);
+    BaseComponent (BoardHost* owner, Workspace& workspace, juce::AudioDeviceManager* devices);
     ~BaseComponent() override;
 
     void mouseDrag (const juce::MouseEvent&) override;
@@ -62,6 +63,13 @@ public:
     // The routing dropped at `slot` of an output's stack moves to `newIndex`.
     void moveRouting (int outputIndex, int slot, int newIndex);
 
+    // The routings into a sender, in stack order.
+    juce::Array<Routing*> stackOf (const SenderComponent& sender) const;
+    // The card hosting an input module; null for none.
+    LeftComponent* cardOf (const InputModule* module) const noexcept;
+
+    Workspace& getWorkspace() noexcept { return workspace; }
+
     bool hasModules() const noexcept { return ! inputCards.isEmpty() || ! outputs.isEmpty(); }
     int getOutputColumnX() const noexcept { return outputColumnX; }
     bool isOscListening() const noexcept { return oscSocket != nullptr; }
@@ -73,6 +81,7 @@ public:
     OscInput& getOscInput() noexcept { return oscInput; }
 
     BoardHost* owner = nullptr;
+    Workspace& workspace;
     juce::OwnedArray<LeftComponent> inputCards;
     juce::OwnedArray<SenderComponent> outputs;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
@@ -116,8 +125,10 @@ private:
     int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
     // Never 0: a document may give one output more routings than its zone has pixels.
     int stepFor (int routingCount) const noexcept { return juce::jmax (1, 250 / (routingCount + 1)); }
-    void relayoutRoutingRows();
-    void renumber (SenderComponent& sender);
+    // The lines between the columns show the routings.
+    void routingAdded (Routing&) override { repaint(); }
+    void routingRemoved (Routing&) override { repaint(); }
+    void routingChanged (Routing&) override { repaint(); }
 
     int tickCounter = 0;
     bool hasDawLinkInput = false;

@@ -4,15 +4,12 @@
 
 #include "log/LogHost.h"
 
-class RoutingsComponent;
-
 // What the board and its cards need from the window that holds them (its
 // event log among them), so that neither reaches up to the window itself.
 class BoardHost : public juce::Component,
                   public LogHost
 {
 public:
-    virtual RoutingsComponent& getRoutingsComponent() noexcept = 0;
     virtual int getFullScreenColorMode() const noexcept = 0;
 
     // After the routing list changed: its rows are laid out again.

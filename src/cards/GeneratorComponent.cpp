@@ -1,15 +1,13 @@
 #include "GeneratorComponent.h"
 
+#include "cards/BaseComponent.h"
+#include "cards/BoardHost.h"
+#include "cards/SenderComponent.h"
 #include "core/TextParsing.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
-#include "cards/SenderComponent.h"
-#include "cards/BaseComponent.h"
-#include "cards/Routing.h"
-#include "cards/RoutingsComponent.h"
-#include "cards/BoardHost.h"
 
 namespace
 {
@@ -150,9 +148,9 @@ GeneratorComponent::~GeneratorComponent()
 }
 
 //==============================================================================
-RoutingsComponent* GeneratorComponent::routingList() const
+RoutingTable* GeneratorComponent::routingList() const
 {
-    return board != nullptr && board->owner != nullptr ? &board->owner->getRoutingsComponent() : nullptr;
+    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
 }
 
 void GeneratorComponent::pushSweep()
@@ -439,7 +437,7 @@ void GeneratorComponent::labelTextChanged (juce::Label* label)
     {
         const auto newName = nameLabel.getText();
         if (board != nullptr && board->owner != nullptr)
-            board->owner->getRoutingsComponent().renameInput (*this, newName);
+            board->getWorkspace().getRoutings().renameInput (*this, newName);
 
         name = newName;
         fullScreenWindow->showName (name);

@@ -8,7 +8,7 @@
 
 class BaseComponent;
 class FullScreenWindow;
-class RoutingsComponent;
+class RoutingTable;
 
 // The internal timecode source. Its transport and time are a GeneratorClock;
 // the card shows them, forwards clicks, remote commands and edits to it, and
@@ -76,7 +76,7 @@ public:
     juce::Label nameLabel;
 
 private:
-    RoutingsComponent* routingList() const;
+    RoutingTable* routingList() const;
     void enterRunning();
     void enterStopped();
     // What the board and the senders read of this input.

@@ -1,14 +1,13 @@
 #include "cards/ORVReceiver.h"
 
+#include "cards/BaseComponent.h"
+#include "cards/BoardHost.h"
 #include "codecs/CodecLog.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreen.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
-#include "cards/BaseComponent.h"
-#include "cards/RoutingsComponent.h"
-#include "cards/BoardHost.h"
 
 namespace
 {
@@ -105,9 +104,9 @@ ORVReceiver::~ORVReceiver()
     stopTimer();
 }
 
-RoutingsComponent* ORVReceiver::routingList() const
+RoutingTable* ORVReceiver::routingList() const
 {
-    return board != nullptr && board->owner != nullptr ? &board->owner->getRoutingsComponent() : nullptr;
+    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
 }
 
 //==============================================================================

@@ -5,13 +5,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "displays/FixedClock.h"
-#include "log/LogRecord.h"
 #include "engines/DawLinkReader.h"
 #include "engines/NamedModule.h"
+#include "log/LogRecord.h"
 
 class BaseComponent;
 class FullScreenWindow;
-class RoutingsComponent;
+class RoutingTable;
 
 // The DAW-link reader: follows one MVDAWReader plug-in instance inside a DAW.
 // It owns no socket; the board hands it every datagram it reads. The engine
@@ -77,7 +77,7 @@ private:
     void setRunningLook (bool running);
     void appendLogRecord();
     void offerLogRecords();
-    RoutingsComponent* routingList() const;
+    RoutingTable* routingList() const;
 
     DawLinkReader reader;
     int displayMode = 0;

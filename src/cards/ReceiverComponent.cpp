@@ -4,16 +4,14 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "cards/BaseComponent.h"
+#include "cards/BoardHost.h"
+#include "cards/SenderComponent.h"
 #include "codecs/ltc/AudioDeviceNames.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
-#include "cards/SenderComponent.h"
-#include "cards/BaseComponent.h"
-#include "cards/Routing.h"
-#include "cards/RoutingsComponent.h"
-#include "cards/BoardHost.h"
 
 namespace
 {
@@ -396,7 +394,7 @@ void ReceiverComponent::labelTextChanged (juce::Label* label)
     {
         const auto newName = nameLabel.getText();
         if (board != nullptr && board->owner != nullptr)
-            board->owner->getRoutingsComponent().renameInput (*this, newName);
+            board->getWorkspace().getRoutings().renameInput (*this, newName);
 
         engine.setName (newName);
         fullScreen->showName (newName);
@@ -544,9 +542,9 @@ void ReceiverComponent::refreshDisplay()
 }
 
 //==============================================================================
-RoutingsComponent* ReceiverComponent::routingList() const
+RoutingTable* ReceiverComponent::routingList() const
 {
-    return board != nullptr && board->owner != nullptr ? &board->owner->getRoutingsComponent() : nullptr;
+    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
 }
 
 void ReceiverComponent::takeOver()

@@ -6,16 +6,16 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "cards/SettingsComponentReceiver.h"
 #include "displays/FixedClock.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
 #include "displays/OrvTextButton.h"
-#include "engines/ReceiverEngine.h"
 #include "engines/NamedModule.h"
-#include "cards/SettingsComponentReceiver.h"
+#include "engines/ReceiverEngine.h"
 
 class BaseComponent;
-class RoutingsComponent;
+class RoutingTable;
 class FullScreenWindow;
 
 // The input module that takes timecode from outside: LTC on an audio input
@@ -148,7 +148,7 @@ private:
     void editRoll (juce::Label& value, bool (ReceiverEngine::*apply) (int) noexcept);
     void showRateLabels (const juce::String& text);
 
-    RoutingsComponent* routingList() const;
+    RoutingTable* routingList() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReceiverComponent)
 };

@@ -1,18 +1,19 @@
 #include "RoutingsComponent.h"
 
-#include "cards/SenderComponent.h"
-#include "cards/LeftComponent.h"
+#include "cards/BoardHost.h"
 
-RoutingsComponent::RoutingsComponent (BoardHost* ownerToUse)
+RoutingsComponent::RoutingsComponent (BoardHost* ownerToUse, RoutingTable& tableToShow)
     : owner (ownerToUse)
+    , table (tableToShow)
 {
+    for (int i = 0; i < table.size(); ++i)
+        routingAdded (*table[i]);
+    table.addListener (this);
 }
 
 RoutingsComponent::~RoutingsComponent()
 {
-    // Newest first, so that each sender re-chooses against the routings still present.
-    while (! routings.isEmpty())
-        routings.removeLast();
+    table.removeListener (this);
 }
 
 void RoutingsComponent::paint (juce::Graphics& g)
@@ -20,51 +21,53 @@ void RoutingsComponent::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff252525));
 }
 
-void RoutingsComponent::renameInput (const InputModule& input, const juce::String& to)
+RoutingRow* RoutingsComponent::rowOf (const Routing& routing) const noexcept
 {
-    // By the module, not by its old name: two inputs may share a name.
-    for (auto* routing : routings)
-        if (routing->input != nullptr && routing->input->getInputModule() == &input)
-            routing->setInputName (to);
+    for (auto* row : rows)
+        if (&row->getRouting() == &routing)
+            return row;
+    return nullptr;
 }
 
 void RoutingsComponent::layoutRows()
 {
-    for (int k = 0; k < routings.size(); ++k)
-        routings[k]->setBounds (0, Routing::rowPitch * k, Routing::rowWidth, Routing::rowHeight);
+    for (int k = 0; k < rows.size(); ++k)
+        rows[k]->setBounds (0, RoutingRow::rowPitch * k, RoutingRow::rowWidth, RoutingRow::rowHeight);
 }
 
-template <typename Action>
-void RoutingsComponent::forEachRoutingOf (const InputModule& input, Action&& action)
+void RoutingsComponent::routingAdded (Routing& routing)
 {
-    for (auto* routing : routings)
-        if (routing->input != nullptr && routing->input->getInputModule() == &input && routing->output != nullptr)
-            action (*routing, *routing->output);
+    auto* row = rows.add (std::make_unique<RoutingRow> (routing));
+    row->deleteButton.addListener (this);
+    addAndMakeVisible (row);
+    rowsChanged();
 }
 
-void RoutingsComponent::pushInput (const InputModule& input)
+void RoutingsComponent::routingRemoved (Routing& routing)
 {
-    // One reading for every output: a running input's time moves between
-    // reads, and outputs fed by one input must land on the same frame.
-    const auto timeMs = input.currentTimeMs();
-    forEachRoutingOf (input, [timeMs] (Routing& routing, SenderComponent& sender)
-                      { sender.getEngine().pushInput (routing.priority, timeMs); });
+    if (auto* row = rowOf (routing))
+    {
+        rows.removeObject (row);
+        rowsChanged();
+    }
 }
 
-void RoutingsComponent::startInput (const InputModule& input)
+void RoutingsComponent::routingChanged (Routing& routing)
 {
-    forEachRoutingOf (input, [] (Routing& routing, SenderComponent& sender)
-                      {
-                          sender.getEngine().startInput (routing.priority);
-                          routing.active = true;
-                          routing.repaint(); });
+    if (auto* row = rowOf (routing))
+        row->refresh();
 }
 
-void RoutingsComponent::releaseInput (const InputModule& input)
+void RoutingsComponent::rowsChanged()
 {
-    forEachRoutingOf (input, [] (Routing& routing, SenderComponent& sender)
-                      {
-                          sender.getEngine().releaseInput (routing.priority);
-                          routing.active = false;
-                          routing.repaint(); });
+    layoutRows();
+    if (owner != nullptr)
+        owner->layoutRoutingList();
+}
+
+void RoutingsComponent::buttonClicked (juce::Button* button)
+{
+    for (auto* row : rows)
+        if (button == &row->deleteButton)
+            return table.remove (row->getRouting());
 }

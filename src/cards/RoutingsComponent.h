@@ -2,16 +2,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engines/NamedModule.h"
-#include "cards/Routing.h"
+#include "cards/RoutingRow.h"
+#include "model/RoutingTable.h"
 
 class BoardHost;
 
-// Owns every routing of the workspace, in creation order, and shows their rows.
-class RoutingsComponent : public juce::Component
+// The routing list: one row per routing of the workspace, in creation order.
+// Deleting a row's routing deletes it from the workspace.
+class RoutingsComponent : public juce::Component,
+                          private RoutingTable::Listener,
+                          private juce::Button::Listener
 {
 public:
-    explicit RoutingsComponent (BoardHost* owner);
+    RoutingsComponent (BoardHost* owner, RoutingTable& table);
     ~RoutingsComponent() override;
 
     void paint (juce::Graphics&) override;
@@ -20,23 +23,20 @@ public:
     // Places row k at (0, 35 k, 372, 30).
     void layoutRows();
 
-    // Keeps the routings fed by a module that is renamed.
-    void renameInput (const InputModule& input, const juce::String& to);
-
-    // The rules an input applies to the senders of its routings, in list order.
-    // Push: a sender not following a higher priority jumps to the input's time.
-    void pushInput (const InputModule& input);
-    // Start: every sender starts following at the routing's priority.
-    void startInput (const InputModule& input);
-    // Release: a sender that followed at this priority or lower chooses again.
-    void releaseInput (const InputModule& input);
-
-    BoardHost* owner = nullptr;
-    juce::OwnedArray<Routing> routings;
+    int getNumRows() const noexcept { return rows.size(); }
+    RoutingRow* getRow (int index) const noexcept { return rows[index]; }
+    RoutingRow* rowOf (const Routing&) const noexcept;
 
 private:
-    template <typename Action>
-    void forEachRoutingOf (const InputModule& input, Action&& action);
+    void routingAdded (Routing&) override;
+    void routingRemoved (Routing&) override;
+    void routingChanged (Routing&) override;
+    void buttonClicked (juce::Button*) override;
+    void rowsChanged();
+
+    BoardHost* owner = nullptr;
+    RoutingTable& table;
+    juce::OwnedArray<RoutingRow> rows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoutingsComponent)
 };

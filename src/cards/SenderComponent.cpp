@@ -1,13 +1,11 @@
 #include "SenderComponent.h"
 
+#include "cards/BaseComponent.h"
+#include "cards/BoardHost.h"
+#include "cards/LeftComponent.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
-#include "cards/BaseComponent.h"
-#include "cards/LeftComponent.h"
-#include "cards/Routing.h"
-#include "cards/RoutingsComponent.h"
-#include "cards/BoardHost.h"
 
 namespace
 {
@@ -31,13 +29,19 @@ LogHost* logSinkOf (BaseComponent* board)
     return board != nullptr ? board->owner : nullptr;
 }
 
+// The workspace's routings decide what the output follows.
+OutputHost* workspaceOf (BaseComponent* board)
+{
+    return board != nullptr ? &board->getWorkspace() : nullptr;
+}
+
 } // namespace
 
 //==============================================================================
 SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse)
     : board (boardToUse)
     , audioDeviceManager (devices)
-    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), this, devices)
+    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), workspaceOf (boardToUse), devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01a");
     initialize (smpte);
@@ -49,7 +53,7 @@ SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceMa
                                   int clockMode, bool keepRunningToUse)
     : board (boardToUse)
     , audioDeviceManager (devices)
-    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), this, devices)
+    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), workspaceOf (boardToUse), devices)
 {
     juce::Logger::writeToLog ("Creating Sender 01b");
 
@@ -237,23 +241,6 @@ void SenderComponent::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-std::vector<OutputHost::Feed> SenderComponent::feeds() const
-{
-    std::vector<Feed> result;
-    for (auto* routing : routingStack)
-        if (auto* module = routing->input != nullptr ? routing->input->getInputModule() : nullptr)
-            result.push_back ({ routing->priority, module->isLive(), module->currentTimeMs() });
-    return result;
-}
-
-void SenderComponent::outputRenamed (const juce::String& from, const juce::String& to)
-{
-    if (board != nullptr && board->owner != nullptr)
-        for (auto* routing : board->owner->getRoutingsComponent().routings)
-            if (routing->outputName == from)
-                routing->setOutputName (to);
-}
-
 void SenderComponent::outputStarted()
 {
     stoppedRefresh.stopTimer();

@@ -5,29 +5,26 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "cards/SettingsComponentSender.h"
 #include "displays/DisplayRefresh.h"
 #include "displays/FixedClock.h"
 #include "displays/IosLookAndFeel.h"
 #include "displays/OrvDrawableButton.h"
 #include "displays/OrvTextButton.h"
 #include "displays/VerticalBlankTimer.h"
-#include "engines/SenderEngine.h"
 #include "engines/NamedModule.h"
-#include "cards/SettingsComponentSender.h"
+#include "engines/SenderEngine.h"
 
 class BaseComponent;
 class FullScreenWindow;
-class Routing;
-
 // The output module's card: shows its SenderEngine (which decides what is
-// sent and when) and forwards clicks and edits to it. It also holds the
-// output's place on the board: the routings that feed it, in priority order.
+// sent and when) and forwards clicks and edits to it. The workspace's
+// routings feed the engine; the card only shows what it sends.
 class SenderComponent : public juce::Component,
                         public juce::Button::Listener,
                         public juce::Label::Listener,
                         public juce::ChangeListener,
                         public SenderModule,
-                        private OutputHost,
                         private SenderEngine::Listener
 {
 public:
@@ -76,6 +73,7 @@ public:
     void rename (const juce::String& newName);
 
     SenderEngine& getEngine() noexcept { return engine; }
+    const SenderEngine& getEngine() const noexcept { return engine; }
     bool isRunning() const noexcept { return engine.isRunning(); }
     bool isHolding() const noexcept { return engine.isHolding(); }
     bool getKeepRunning() const noexcept { return engine.getKeepRunning(); }
@@ -102,8 +100,6 @@ public:
     BaseComponent* board = nullptr;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
 
-    // Index = priority; not owned.
-    juce::Array<Routing*> routingStack;
     int centreY = 0;
 
     OrvTextButton smpteButton { "SMPTE" }, midiButton { "MIDI" }, artNetButton { "Art-Net" }, extButton { "Ext" };
@@ -115,10 +111,6 @@ public:
     SettingsComponentSender settingsPanel;
 
 private:
-    // OutputHost
-    std::vector<Feed> feeds() const override;
-    void outputRenamed (const juce::String& from, const juce::String& to) override;
-
     // SenderEngine::Listener
     void outputStarted() override;
     void outputStopped() override;

@@ -43,8 +43,8 @@ public:
         int requests = 0;            // requests made since start
     };
 
-    explicit HttpTriggerDelivery (TriggerQueue& queue = TriggerQueue::shared(),
-                                  HttpTriggerSettings& settings = HttpTriggerSettings::shared());
+    // Delivers what the workspace's outputs queue, as its settings say.
+    HttpTriggerDelivery (TriggerQueue& queue, HttpTriggerSettings& settings);
     ~HttpTriggerDelivery() override;
 
     // Any thread.

@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+class HttpTriggerSettings;
+class SenderEngine;
+class TriggerQueue;
+
 // What an output engine needs from the workspace that routes inputs to it,
 // so that the engine never reaches into the workspace itself. Message thread.
 class OutputHost
@@ -20,8 +24,14 @@ public:
 
     virtual ~OutputHost() = default;
 
-    virtual std::vector<Feed> feeds() const = 0;
+    // Every routing into `output`, whatever its order.
+    virtual std::vector<Feed> feeds (const SenderEngine& output) const = 0;
 
     // Routings name the output they feed: they follow it when it is renamed.
-    virtual void outputRenamed (const juce::String& from, const juce::String& to) = 0;
+    virtual void outputRenamed (const SenderEngine& output, const juce::String& from, const juce::String& to) = 0;
+
+    // Where an "Ext" output's trigger events go, and whether they go at all.
+    // Asked once, when the output is made: the sender thread reads them.
+    virtual HttpTriggerSettings* triggerSettings() noexcept { return nullptr; }
+    virtual TriggerQueue* triggerQueue() noexcept { return nullptr; }
 };

@@ -26,6 +26,8 @@ SenderEngine::SenderEngine (TimeSource::Clock& timeToUse, const juce::String& na
     , time (timeToUse)
     , logSink (logSinkToUse)
     , host (hostToUse)
+    , triggers (hostToUse != nullptr ? hostToUse->triggerSettings() : nullptr)
+    , eventQueue (hostToUse != nullptr ? hostToUse->triggerQueue() : nullptr)
     , audioDeviceManager (devices)
     , name (nameToUse)
     , threadName (nameToUse)
@@ -96,7 +98,7 @@ void SenderEngine::chooseActiveInput()
     int rememberedTime = 0;
 
     if (host != nullptr)
-        for (const auto& feed : host->feeds())
+        for (const auto& feed : host->feeds (*this))
             if (feed.live && feed.priority < best)
             {
                 best = feed.priority;
@@ -204,7 +206,7 @@ void SenderEngine::run()
 
 void SenderEngine::queueTriggerEvent (int value)
 {
-    if (outputMode.load() != ext || ! HttpTriggerSettings::shared().enabled.load())
+    if (outputMode.load() != ext || triggers == nullptr || eventQueue == nullptr || ! triggers->enabled.load())
         return;
 
     TriggerEvent event;
@@ -220,7 +222,7 @@ void SenderEngine::queueTriggerEvent (int value)
     event.state = value;
     event.counter = time.millisecondCounter();
 
-    TriggerQueue::shared().tryPush (std::move (event));
+    eventQueue->tryPush (std::move (event));
 }
 
 //==============================================================================
@@ -370,7 +372,7 @@ void SenderEngine::setAudioOutputChannel (int channel)
 void SenderEngine::rename (const juce::String& newName)
 {
     if (host != nullptr)
-        host->outputRenamed (name, newName);
+        host->outputRenamed (*this, name, newName);
 
     name = newName;
     const juce::SpinLock::ScopedLockType lock (nameLock);

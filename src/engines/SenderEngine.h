@@ -139,6 +139,9 @@ private:
     TimeSource::Clock& time;
     LogHost* logSink = nullptr;
     OutputHost* host = nullptr;
+    // The workspace's, fixed for the engine's life: the sender thread reads them.
+    HttpTriggerSettings* const triggers;
+    TriggerQueue* const eventQueue;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
     Listener* listener = nullptr;
     juce::String name;

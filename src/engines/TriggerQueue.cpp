@@ -1,11 +1,5 @@
 #include "TriggerQueue.h"
 
-HttpTriggerSettings& HttpTriggerSettings::shared()
-{
-    static HttpTriggerSettings settings;
-    return settings;
-}
-
 HttpTriggerSettings::Target HttpTriggerSettings::getTarget() const
 {
     const juce::SpinLock::ScopedLockType l (lock);
@@ -43,12 +37,6 @@ TriggerQueue::TriggerQueue()
     : events ((size_t) capacity)
     , spare ((size_t) capacity)
 {
-}
-
-TriggerQueue& TriggerQueue::shared()
-{
-    static TriggerQueue queue;
-    return queue;
 }
 
 bool TriggerQueue::tryPush (TriggerEvent event)

@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-// The HTTP notifier's settings, one set for the whole program.
+// The HTTP notifier's settings; each workspace has its one set.
 class HttpTriggerSettings
 {
 public:
@@ -35,8 +35,6 @@ public:
     void setIdentifier (const juce::String&);
     void setIntervalId (int);
 
-    static HttpTriggerSettings& shared();
-
 private:
     mutable juce::SpinLock lock;
     Target target;
@@ -63,8 +61,6 @@ public:
     static constexpr int capacity = 10'000;
 
     TriggerQueue();
-
-    static TriggerQueue& shared();
 
     // False when the lock was busy and the event was dropped (and counted).
     bool tryPush (TriggerEvent event);

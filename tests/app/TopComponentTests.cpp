@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include "app/Settings.h"
-#include "displays/Alert.h"
+#include "app/TopComponent.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/SenderComponent.h"
+#include "displays/Alert.h"
 #include "engines/TriggerQueue.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
-#include "app/TopComponent.h"
 
 namespace
 {
@@ -230,8 +230,8 @@ TEST_F (TopComponentTest, DocumentRoundTripKeepsModulesRoutingsAndColours)
     EXPECT_EQ (top.serialiseWorkspace(), text) << "a load restores the same document text";
     EXPECT_FALSE (top.workspaceChanged);
 
-    ASSERT_EQ (top.getRoutingsComponent().routings.size(), 1);
-    const auto colour = top.getRoutingsComponent().routings[0]->getColour();
+    ASSERT_EQ (top.getWorkspace().getRoutings().size(), 1);
+    const auto colour = top.getWorkspace().getRoutings()[0]->getColour();
     EXPECT_EQ (colour.red, 10);
     EXPECT_EQ (colour.green, 200);
     EXPECT_EQ (colour.blue, 250);
@@ -254,9 +254,9 @@ TEST_F (TopComponentTest, RoutingBeforeItsModulesIsDropped)
     TopComponent top (folders);
     top.loadFile (file);
     EXPECT_EQ (top.getBoard().inputCards.size(), 1) << "Mode 7 is ignored";
-    ASSERT_EQ (top.getRoutingsComponent().routings.size(), 1);
-    EXPECT_EQ (top.getRoutingsComponent().routings[0]->priority, 4) << "a listed priority past the stack is kept";
-    EXPECT_EQ (top.getRoutingsComponent().routings[0]->red, 150);
+    ASSERT_EQ (top.getWorkspace().getRoutings().size(), 1);
+    EXPECT_EQ (top.getWorkspace().getRoutings()[0]->priority, 4) << "a listed priority past the stack is kept";
+    EXPECT_EQ (top.getWorkspace().getRoutings()[0]->red, 150);
     EXPECT_EQ (top.getTitle(), "Mirevo - order.orvmv");
 }
 
@@ -300,12 +300,12 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
 
     TopComponent top (folders);
     top.loadFile (file);
-    auto& http = HttpTriggerSettings::shared();
+    auto& http = top.getWorkspace().getHttpSettings();
     EXPECT_TRUE (http.enabled.load()) << "the document switches the live setting the senders read";
     EXPECT_EQ (http.getIdentifier(), "cue1");
     EXPECT_EQ (top.getBoard().getOscSettings().port, 9123);
 
-    auto& queue = TriggerQueue::shared();
+    auto& queue = top.getWorkspace().getTriggerQueue();
     queue.takeAll();
     ASSERT_EQ (top.getBoard().outputs.size(), 1);
     top.getBoard().outputs[0]->queueTriggerEvent (1);
@@ -316,9 +316,6 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
     EXPECT_TRUE (saved.contains ("<http address=\"http://127.0.0.1:8181/cues\" identifier=\"cue1\" enabled=\"1\"")) << saved;
     EXPECT_TRUE (saved.contains ("intervalId=\"3\"/>")) << saved;
     EXPECT_TRUE (saved.contains ("<osc ip=\"127.0.0.1\" port=\"9123\" enabled=\"0\"/>")) << saved;
-
-    http.enabled = false;
-    http.setTarget ({});
 }
 
 // Far more modules than a workspace takes: the document loads up to the bound
@@ -357,9 +354,9 @@ TEST_F (TopComponentTest, WorkspacesAreBoundedAndAFullOneClosesQuickly)
 
     EXPECT_EQ (board.inputCards.size(), BaseComponent::maximumInputs);
     EXPECT_EQ (board.outputs.size(), BaseComponent::maximumOutputs);
-    EXPECT_EQ (board.outputs[0]->routingStack.size(), 20) << "a document's routings are all kept";
-    EXPECT_EQ (board.outputs[1]->routingStack.size(), TopComponent::maximumRoutingsFromDocument);
-    EXPECT_TRUE (board.outputs[2]->routingStack.isEmpty()) << "its reader was left out";
+    EXPECT_EQ (board.stackOf (*board.outputs[0]).size(), 20) << "a document's routings are all kept";
+    EXPECT_EQ (board.stackOf (*board.outputs[1]).size(), TopComponent::maximumRoutingsFromDocument);
+    EXPECT_TRUE (board.stackOf (*board.outputs[2]).isEmpty()) << "its reader was left out";
     ASSERT_EQ (alerts.size(), 2);
     EXPECT_TRUE (alerts[0].startsWith ("Workspace Full: ")) << alerts[0];
     EXPECT_TRUE (alerts[0].contains ("89 modules were left out")) << alerts[0];

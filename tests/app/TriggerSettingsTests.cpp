@@ -26,14 +26,6 @@ struct TriggerSettingsTest : WorkspaceFixture
         ASSERT_TRUE (deliverPostedMessages());
     }
 
-    void TearDown() override
-    {
-        WorkspaceFixture::TearDown();
-        auto& http = HttpTriggerSettings::shared();
-        http.enabled = false;
-        http.setTarget ({});
-    }
-
     // A port of this test process's own, within the page's 1 to 9999.
     static int basePort() { return 7000 + (int) (::getpid() % 1000) * 2; }
 
@@ -162,7 +154,7 @@ TEST_F (TriggerSettingsTest, AddressChoiceOffersAllAddressesAndTheMachinesOwn)
 
 TEST_F (TriggerSettingsTest, HttpFieldsFilterAndRefuseAsTheyWrite)
 {
-    auto& http = HttpTriggerSettings::shared();
+    auto& http = top->getWorkspace().getHttpSettings();
 
     struct IdentifierCase
     {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/TopComponent.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/SenderComponent.h"
+#include "model/ModuleNaming.h"
 #include "support/MessageLoop.h"
 #include "support/WorkspaceFixture.h"
-#include "model/ModuleNaming.h"
-#include "app/TopComponent.h"
 
 TEST (ModuleNaming, FillsTheFirstGapAndRestartsTheScan)
 {
@@ -175,29 +175,29 @@ TEST_F (BoardTest, DragToConnectMoveAndDelete)
     const juce::Point<int> anchor1 { 378, 110 }, anchor2 { 378, 310 };
 
     drag (board(), anchor1, { x + 10, 40 });
-    ASSERT_EQ (first->routingStack.size(), 1);
-    EXPECT_EQ (first->routingStack[0]->input, board().inputCards[0]);
+    ASSERT_EQ (board().stackOf (*first).size(), 1);
+    EXPECT_EQ (board().stackOf (*first)[0]->input, board().inputCards[0]->getInputModule());
 
     drag (board(), anchor1, { x + 10, 60 });
-    EXPECT_EQ (first->routingStack.size(), 1) << "the same input twice is refused";
+    EXPECT_EQ (board().stackOf (*first).size(), 1) << "the same input twice is refused";
 
     drag (board(), anchor2, { x + 10, 20 });
-    ASSERT_EQ (first->routingStack.size(), 2);
-    EXPECT_EQ (first->routingStack[0]->inputName, "Generator 2") << "dropped in the upper part: priority 0";
-    EXPECT_EQ (first->routingStack[1]->priority, 1);
+    ASSERT_EQ (board().stackOf (*first).size(), 2);
+    EXPECT_EQ (board().stackOf (*first)[0]->inputName, "Generator 2") << "dropped in the upper part: priority 0";
+    EXPECT_EQ (board().stackOf (*first)[1]->priority, 1);
 
     drag (board(), anchor1, { x - 200, 40 });
-    EXPECT_EQ (top->getRoutingsComponent().routings.size(), 2) << "dropped outside every zone";
+    EXPECT_EQ (top->getWorkspace().getRoutings().size(), 2) << "dropped outside every zone";
 
     // A slot circle of a stack of two sits at a = (k + 1) * 83 below the zone top.
     const auto zoneTop = first->centreY - 125;
     drag (board(), { x + 10, zoneTop + 83 + 10 }, { x + 10, zoneTop + 240 });
-    EXPECT_EQ (first->routingStack[0]->inputName, "Generator 1") << "moved down within its stack";
+    EXPECT_EQ (board().stackOf (*first)[0]->inputName, "Generator 1") << "moved down within its stack";
 
     drag (board(), { x + 10, zoneTop + 83 + 10 }, { 600, 600 });
-    EXPECT_EQ (first->routingStack.size(), 1) << "dropped outside: deleted";
-    EXPECT_EQ (top->getRoutingsComponent().routings.size(), 1);
-    EXPECT_EQ (first->routingStack[0]->priority, 0);
+    EXPECT_EQ (board().stackOf (*first).size(), 1) << "dropped outside: deleted";
+    EXPECT_EQ (top->getWorkspace().getRoutings().size(), 1);
+    EXPECT_EQ (board().stackOf (*first)[0]->priority, 0);
 
     // A second output for the screenshot, and a drag left in progress.
     drag (board(), anchor1, { x + 10, 275 + 40 });

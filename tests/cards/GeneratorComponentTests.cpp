@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/TimeSource.h"
-#include "displays/FullScreenWindow.h"
+#include "app/TopComponent.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/SenderComponent.h"
+#include "core/TimeSource.h"
+#include "displays/FullScreenWindow.h"
 #include "support/WorkspaceFixture.h"
-#include "app/TopComponent.h"
 
 namespace
 {
@@ -276,7 +276,7 @@ TEST_F (RoutedGeneratorTest, PlayStartsAndPauseReleasesItsSenders)
     click (*generator, generator->playPauseButton);
     EXPECT_TRUE (sender->isRunning());
     EXPECT_EQ (sender->getActivePriority(), 0);
-    EXPECT_TRUE (top->getRoutingsComponent().routings[0]->active);
+    EXPECT_TRUE (top->getWorkspace().getRoutings()[0]->active);
 
     clock.advance (500);
     generator->timerCallback();
@@ -286,7 +286,7 @@ TEST_F (RoutedGeneratorTest, PlayStartsAndPauseReleasesItsSenders)
     click (*generator, generator->playPauseButton);
     EXPECT_FALSE (sender->isRunning());
     EXPECT_EQ (sender->getActivePriority(), SenderComponent::noInput);
-    EXPECT_FALSE (top->getRoutingsComponent().routings[0]->active);
+    EXPECT_FALSE (top->getWorkspace().getRoutings()[0]->active);
 }
 
 TEST_F (RoutedGeneratorTest, StopSendsTheSendersToTheStartTime)
@@ -305,7 +305,7 @@ TEST_F (RoutedGeneratorTest, RenamingRenamesTheRoutingsInputSide)
     generator->nameLabel.setText ("Stage clock", juce::dontSendNotification);
     generator->labelTextChanged (&generator->nameLabel);
     EXPECT_EQ (generator->name, "Stage clock");
-    EXPECT_EQ (top->getRoutingsComponent().routings[0]->inputName, "Stage clock");
+    EXPECT_EQ (top->getWorkspace().getRoutings()[0]->inputName, "Stage clock");
 }
 
 // A running generator wakes when its display is due, not every millisecond,

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "displays/FullScreen.h"
-#include "displays/FullScreenWindow.h"
 #include "cards/ORVReceiver.h"
 #include "cards/SenderComponent.h"
+#include "displays/FullScreen.h"
+#include "displays/FullScreenWindow.h"
 #include "support/DawLinkPackets.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
@@ -106,7 +106,7 @@ TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
     EXPECT_TRUE (sender->isRunning());
     EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_EQ (sender->getLastInputTime(), 10'000);
-    EXPECT_TRUE (top->getRoutingsComponent().routings[0]->active);
+    EXPECT_TRUE (top->getWorkspace().getRoutings()[0]->active);
 
     struct Step
     {
@@ -134,7 +134,7 @@ TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
     silence (reader, 16);
     EXPECT_EQ (reader.inputState, 1);
     EXPECT_FALSE (sender->isRunning());
-    EXPECT_FALSE (top->getRoutingsComponent().routings[0]->active);
+    EXPECT_FALSE (top->getWorkspace().getRoutings()[0]->active);
     EXPECT_EQ (reader.clock.getLabel().findColour (juce::Label::textColourId), juce::Colours::lightblue);
 
     // The host resumes exactly one frame later: no jump, but the sender,
@@ -240,7 +240,7 @@ TEST_F (ORVReceiverTest, RenamingKeepsItsRoutings)
     reader.nameLabel.setText ("Pro Tools", juce::sendNotificationSync);
     EXPECT_EQ (reader.name, "Pro Tools");
     EXPECT_EQ (board().inputCards[0]->getInputName(), "Pro Tools");
-    EXPECT_EQ (top->getRoutingsComponent().routings[0]->inputName, "Pro Tools");
+    EXPECT_EQ (top->getWorkspace().getRoutings()[0]->inputName, "Pro Tools");
     EXPECT_EQ (reader.getFullScreenWindow().getName(), "Pro Tools");
 }
 
@@ -265,7 +265,7 @@ TEST_F (ORVReceiverTest, DocumentKeepsTheChoiceByNameAndDisplayMode)
     ASSERT_NE (loaded, nullptr);
     EXPECT_EQ (loaded->getDisplayMode(), 1);
     EXPECT_EQ (loaded->instanceBox.getText(), P::listed ("Stage Left"));
-    EXPECT_EQ (top->getRoutingsComponent().routings.size(), 1);
+    EXPECT_EQ (top->getWorkspace().getRoutings().size(), 1);
 
     // The reopened project's instance has a new identifier; its first announcement selects it.
     feed (*loaded, P::identification (17, "Stage Left"));

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "codecs/mtc/RecordingMidiOutput.h"
-#include "core/TimeSource.h"
+#include "app/TopComponent.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/SenderComponent.h"
+#include "codecs/mtc/RecordingMidiOutput.h"
+#include "core/TimeSource.h"
+#include "support/MessageLoop.h"
 #include "support/WorkspaceFixture.h"
-#include "app/TopComponent.h"
 
 namespace
 {
@@ -87,8 +88,8 @@ TEST_F (RoutingRulesTest, DeletingTheFeedingRoutingFallsBack)
     click (*b, b->playPauseButton);
     ASSERT_EQ (sender->getActivePriority(), 0);
 
-    board().deleteRouting (sender->routingStack[0]);
-    EXPECT_EQ (sender->routingStack.size(), 1);
+    board().deleteRouting (board().stackOf (*sender)[0]);
+    EXPECT_EQ (board().stackOf (*sender).size(), 1);
     EXPECT_EQ (sender->getActivePriority(), 1);
     EXPECT_EQ (sender->getLastInputTime(), 50'000);
     EXPECT_TRUE (sender->isRunning());
@@ -101,9 +102,9 @@ TEST_F (RoutingRulesTest, ReorderSwapsWhoLeads)
     ASSERT_EQ (sender->getActivePriority(), 0);
 
     board().moveRouting (0, 1, 0);
-    EXPECT_EQ (sender->routingStack[0]->inputName, "B");
-    EXPECT_EQ (sender->routingStack[0]->priority, 0);
-    EXPECT_EQ (sender->routingStack[1]->priority, 1);
+    EXPECT_EQ (board().stackOf (*sender)[0]->inputName, "B");
+    EXPECT_EQ (board().stackOf (*sender)[0]->priority, 0);
+    EXPECT_EQ (board().stackOf (*sender)[1]->priority, 1);
     EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_EQ (sender->getLastInputTime(), 50'000) << "B leads now";
 }
@@ -116,21 +117,21 @@ TEST_F (RoutingRulesTest, LimitsAndInsertion)
         board().addGenerator (name);
 
     ASSERT_NE (board().connect (2, 0, 1), nullptr) << "dropped in the middle";
-    EXPECT_EQ (sender->routingStack[1]->inputName, "C");
-    EXPECT_EQ (sender->routingStack[2]->inputName, "B");
-    EXPECT_EQ (sender->routingStack[2]->priority, 2);
+    EXPECT_EQ (board().stackOf (*sender)[1]->inputName, "C");
+    EXPECT_EQ (board().stackOf (*sender)[2]->inputName, "B");
+    EXPECT_EQ (board().stackOf (*sender)[2]->priority, 2);
 
     ASSERT_NE (board().connect (3, 0, 9), nullptr);
     ASSERT_NE (board().connect (4, 0, 9), nullptr);
-    EXPECT_EQ (sender->routingStack.size(), 5);
+    EXPECT_EQ (board().stackOf (*sender).size(), 5);
     EXPECT_EQ (board().connect (5, 0, 0), nullptr) << "a sixth routing is refused";
-    EXPECT_EQ (top->getRoutingsComponent().routings.size(), 5);
+    EXPECT_EQ (top->getWorkspace().getRoutings().size(), 5);
 }
 
 TEST_F (RoutingRulesTest, DeletingTheSenderDeletesItsRoutings)
 {
     board().deleteSender (sender);
-    EXPECT_TRUE (top->getRoutingsComponent().routings.isEmpty());
+    EXPECT_TRUE (top->getWorkspace().getRoutings().isEmpty());
     EXPECT_TRUE (board().outputs.isEmpty());
 }
 
@@ -245,4 +246,31 @@ TEST_F (WorkspaceFixture, SenderFromADocumentInEveryTimeDisplayMode)
         sender.syncToInput (3'723'004);
         EXPECT_TRUE (sender.getClockText().startsWith ("01:02:03")) << sender.getClockText();
     }
+}
+
+using SenderCardTriggers = WorkspaceFixture;
+
+// The workspace's settings and queue, as its outputs' cards reach them.
+TEST_F (SenderCardTriggers, OnlyExtOutputsWithHttpOnQueue)
+{
+    auto& settings = top->getWorkspace().getHttpSettings();
+    auto& queue = top->getWorkspace().getTriggerQueue();
+    auto& sender = *board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
+    settings.enabled = true;
+    sender.queueTriggerEvent (1);
+    EXPECT_EQ (queue.size(), 0) << "an SMPTE output queues nothing";
+
+    sender.extButton.triggerClick();
+    ASSERT_TRUE (deliverPostedMessages());
+    ASSERT_EQ (sender.getOutputMode(), SenderComponent::ext);
+    sender.queueTriggerEvent (0);
+    auto events = queue.takeAll();
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].outputName, "Sender 1");
+    EXPECT_EQ (events[0].state, 0);
+    EXPECT_EQ (events[0].fps, 24);
+
+    settings.enabled = false;
+    sender.queueTriggerEvent (1);
+    EXPECT_EQ (queue.size(), 0) << "HTTP POST off";
 }

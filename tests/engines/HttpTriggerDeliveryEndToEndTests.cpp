@@ -6,8 +6,11 @@
 #include <set>
 #include <thread>
 
-#include "engines/HttpTriggerDelivery.h"
 #include "cards/SenderComponent.h"
+#include "core/TimeSource.h"
+#include "engines/HttpTriggerDelivery.h"
+#include "engines/SenderEngine.h"
+#include "model/Workspace.h"
 #include "support/ArtNetTap.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
@@ -15,39 +18,35 @@
 
 namespace
 {
-// The shared HTTP settings the senders read, set for one test and put back after it.
-struct SharedHttpSettings
+// A workspace whose outputs' events go to the test's server, and its delivery.
+struct ShowWorkspace
 {
-    SharedHttpSettings (const juce::String& address, const juce::String& identifier, int intervalId)
+    ShowWorkspace (const juce::String& address, const juce::String& identifier, int intervalId)
     {
-        auto& http = HttpTriggerSettings::shared();
+        auto& http = workspace.getHttpSettings();
         http.setTarget ({ address, identifier, intervalId });
-        TriggerQueue::shared().takeAll();
         http.enabled = true;
     }
 
-    ~SharedHttpSettings()
+    // An "Ext" output of the workspace running at 25 fps on its own sender
+    // thread, as a routed input would start it.
+    std::unique_ptr<SenderEngine> startExtSender (const juce::String& name)
     {
-        auto& http = HttpTriggerSettings::shared();
-        http.enabled = false;
-        http.setTarget ({});
-        TriggerQueue::shared().takeAll();
+        auto sender = std::make_unique<SenderEngine> (TimeSource::systemClock(), name, nullptr, &workspace, nullptr);
+        sender->setFrameRate (1);
+        sender->setOutputMode (SenderEngine::ext, true);
+        sender->syncToInput (3'600'000);
+        sender->startInput (0);
+        return sender;
     }
+
+    Workspace workspace;
+    HttpTriggerDelivery delivery { workspace.getTriggerQueue(), workspace.getHttpSettings() };
 };
 
-// An "Ext" output running at 25 fps on its own sender thread, as a routed input would start it.
-std::unique_ptr<SenderComponent> startExtSender (const juce::String& name)
-{
-    auto sender = std::make_unique<SenderComponent> (nullptr, nullptr, name);
-    sender->setFrameRate (1, false);
-    sender->setOutputMode (SenderComponent::ext, true);
-    sender->syncToInput (3'600'000);
-    sender->activateRouting (0);
-    return sender;
-}
-
 // As the routing list stops an output whose input was released.
-void stopAsReleased (SenderComponent& sender)
+template <typename Output>
+void stopAsReleased (Output& sender)
 {
     sender.chooseActiveInput();
     sender.queueTriggerEvent (0);
@@ -69,12 +68,12 @@ std::vector<juce::var> eventsOf (const std::vector<TriggerServer::Request>& requ
 class Probe
 {
 public:
-    Probe()
-        : thread ([this]
+    explicit Probe (TriggerQueue& queue)
+        : thread ([this, &queue]
                   {
                       for (int n = 0; ! done; ++n)
                       {
-                          if (TriggerQueue::shared().tryPush ({ "Probe", n, "00:00:00.000", false, 25, 1, (juce::uint32) n }))
+                          if (queue.tryPush ({ "Probe", n, "00:00:00.000", false, 25, 1, (juce::uint32) n }))
                           {
                               const std::scoped_lock l (lock);
                               taken.insert (n);
@@ -112,10 +111,9 @@ TEST (HttpTriggerDeliveryEndToEnd, BatchesArriveAtTheIntervalWithTheEventsOfARun
 {
     TriggerServer server;
     ASSERT_TRUE (server.isRunning());
-    SharedHttpSettings http (server.url(), "show1", 1);
-    HttpTriggerDelivery delivery;
+    ShowWorkspace show (server.url(), "show1", 1);
 
-    auto sender = startExtSender ("Sender 1");
+    auto sender = show.startExtSender ("Sender 1");
     ASSERT_TRUE (runUntil ([&]
                            { return server.delivered().size() >= 4; },
                            10'000))
@@ -159,15 +157,14 @@ TEST (HttpTriggerDeliveryEndToEnd, NoUpdateSendsEachStartAndStopAtOnce)
 {
     TriggerServer server;
     ASSERT_TRUE (server.isRunning());
-    SharedHttpSettings http (server.url(), "cue", HttpTriggerSettings::noUpdateIntervalId);
-    HttpTriggerDelivery delivery;
+    ShowWorkspace show (server.url(), "cue", HttpTriggerSettings::noUpdateIntervalId);
 
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto before = server.delivered().size();
         const auto startedAt = juce::Time::getMillisecondCounterHiRes();
-        auto sender = startExtSender ("Cue Out");
+        auto sender = show.startExtSender ("Cue Out");
         ASSERT_TRUE (runUntil ([&]
                                { return server.delivered().size() > before; },
                                2000));
@@ -205,8 +202,7 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
 
     TriggerServer server;
     ASSERT_TRUE (server.isRunning());
-    SharedHttpSettings http (server.url(), "faults", 1);
-    HttpTriggerDelivery delivery;
+    ShowWorkspace show (server.url(), "faults", 1);
 
     std::unique_ptr<SenderComponent> artNet;
     std::unique_ptr<ArtNetTap> counter;
@@ -222,11 +218,11 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
     artNet->syncToInput (0);
     artNet->activateRouting (0);
 
-    auto ext = startExtSender ("Ext 1");
+    auto ext = show.startExtSender ("Ext 1");
     ASSERT_TRUE (runUntil ([&]
                            { return ! server.delivered().empty(); },
                            5000));
-    Probe probe;
+    Probe probe (show.workspace.getTriggerQueue());
 
     struct Fault
     {
@@ -261,7 +257,7 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
         // 25 fps over the fault, with room for a loaded machine.
         EXPECT_GT (ext->getClock().frameCounter.load() - framesBefore, faultMs * 25 / 1000 * 8 / 10) << "the Ext output kept running";
         EXPECT_GT (counter->count() - packetsBefore, faultMs * 25 / 1000 * 9 / 10) << "the Art-Net output kept its rate";
-        const auto status = delivery.getStatus();
+        const auto status = show.delivery.getStatus();
         EXPECT_TRUE (status.lastError.isNotEmpty());
         EXPECT_GT (status.waiting, 25) << "the events of the fault wait for the server";
         EXPECT_LE (status.waiting, (int) HttpTriggerDelivery::maximumWaiting);
@@ -269,7 +265,7 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
         const auto deliveredBefore = status.delivered;
         fault.end();
         ASSERT_TRUE (runUntil ([&]
-                               { return delivery.getStatus().delivered > deliveredBefore + 50; },
+                               { return show.delivery.getStatus().delivered > deliveredBefore + 50; },
                                8000))
             << "delivery resumes when the server answers again";
     }
@@ -278,9 +274,9 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
     const auto pushed = probe.pushed();
     stopAsReleased (*ext);
     stopAsReleased (*artNet);
-    const auto deliveredBefore = delivery.getStatus().delivered;
+    const auto deliveredBefore = show.delivery.getStatus().delivered;
     ASSERT_TRUE (runUntil ([&]
-                           { return delivery.getStatus().delivered > deliveredBefore && delivery.getStatus().waiting == 0; },
+                           { return show.delivery.getStatus().delivered > deliveredBefore && show.delivery.getStatus().waiting == 0; },
                            5000));
 
     // At least once: a batch the slow server took too long for is sent again,

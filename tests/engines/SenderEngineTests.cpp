@@ -17,7 +17,7 @@ struct FakeHost : OutputHost
     std::map<int, Feed> byPriority;
     std::vector<std::pair<juce::String, juce::String>> renames;
 
-    std::vector<Feed> feeds() const override
+    std::vector<Feed> feeds (const SenderEngine&) const override
     {
         std::vector<Feed> result;
         // Newest routing first, so that the engine cannot rely on the list's order.
@@ -26,7 +26,12 @@ struct FakeHost : OutputHost
         return result;
     }
 
-    void outputRenamed (const juce::String& from, const juce::String& to) override { renames.push_back ({ from, to }); }
+    void outputRenamed (const SenderEngine&, const juce::String& from, const juce::String& to) override { renames.push_back ({ from, to }); }
+
+    HttpTriggerSettings http;
+    TriggerQueue queue;
+    HttpTriggerSettings* triggerSettings() noexcept override { return &http; }
+    TriggerQueue* triggerQueue() noexcept override { return &queue; }
 };
 
 struct RecordingListener : SenderEngine::Listener
@@ -52,7 +57,10 @@ struct SenderEngineTest : ::testing::Test
     void fresh()
     {
         engine.reset();
-        host = {};
+        host.byPriority.clear();
+        host.renames.clear();
+        host.http.enabled = false;
+        host.queue.takeAll();
         listener.seen.clear();
         engine = std::make_unique<SenderEngine> (clock, "Out", nullptr, &host, nullptr);
         engine->setListener (&listener);
@@ -286,8 +294,8 @@ TEST_F (SenderEngineTest, TriggerEventsOfExtOutputs)
           {} },
     };
 
-    auto& settings = HttpTriggerSettings::shared();
-    auto& queue = TriggerQueue::shared();
+    auto& settings = host.http;
+    auto& queue = host.queue;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -312,7 +320,7 @@ TEST_F (SenderEngineTest, TriggerEventsOfExtOutputs)
 
 TEST_F (SenderEngineTest, RenamingNamesTheEventsAndTellsTheRoutings)
 {
-    auto& queue = TriggerQueue::shared();
+    auto& queue = host.queue;
     queue.takeAll();
     engine->setOutputMode (SenderEngine::ext, true);
     engine->rename ("FOH");
@@ -321,9 +329,9 @@ TEST_F (SenderEngineTest, RenamingNamesTheEventsAndTellsTheRoutings)
     EXPECT_EQ (host.renames[0].first, "Out");
     EXPECT_EQ (host.renames[0].second, "FOH");
 
-    HttpTriggerSettings::shared().enabled = true;
+    host.http.enabled = true;
     start (0, 10'001);
-    HttpTriggerSettings::shared().enabled = false;
+    host.http.enabled = false;
     const auto events = queue.takeAll();
     ASSERT_EQ (events.size(), 1u);
     EXPECT_EQ (events[0].outputName, "FOH");
@@ -333,10 +341,10 @@ TEST_F (SenderEngineTest, RenamingNamesTheEventsAndTellsTheRoutings)
 // the grid is sent once, in order, as the Ext output's frame events show.
 TEST_F (SenderEngineTest, TheSenderThreadSendsEachFrameOfTheGrid)
 {
-    auto& queue = TriggerQueue::shared();
+    auto& queue = host.queue;
     queue.takeAll();
     engine->setOutputMode (SenderEngine::ext, true);
-    HttpTriggerSettings::shared().enabled = true;
+    host.http.enabled = true;
     start (0, 10'000); // on a frame: due at once
 
     std::vector<int> frames;
@@ -358,7 +366,7 @@ TEST_F (SenderEngineTest, TheSenderThreadSendsEachFrameOfTheGrid)
         clock.advance (40.0);
         waitForEvents (sent);
     }
-    HttpTriggerSettings::shared().enabled = false;
+    host.http.enabled = false;
 
     // The start event and the first frame both carry frame 250.
     EXPECT_EQ (frames, (std::vector<int> { 250, 250, 251, 252, 253 }));

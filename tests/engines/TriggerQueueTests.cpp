@@ -4,9 +4,7 @@
 #include <thread>
 
 #include "core/TimeSource.h"
-#include "cards/SenderComponent.h"
 #include "engines/TriggerQueue.h"
-#include "support/MessageLoop.h"
 
 TEST (TriggerQueue, BoundedOldestFirstAndCountsDrops)
 {
@@ -57,30 +55,4 @@ TEST (TriggerQueue, UtcTimeOfDay)
 {
     EXPECT_EQ (formatUtcTimeOfDay (0), "00:00:00.000");
     EXPECT_EQ (formatUtcTimeOfDay (86'400'000LL * 20'000 + 45'296'789), "12:34:56.789");
-}
-
-TEST (TriggerQueue, OnlyExtOutputsWithHttpOnQueue)
-{
-    auto& settings = HttpTriggerSettings::shared();
-    auto& queue = TriggerQueue::shared();
-    queue.takeAll();
-
-    SenderComponent sender (nullptr, nullptr, "Sender 1");
-    settings.enabled = true;
-    sender.queueTriggerEvent (1);
-    EXPECT_EQ (queue.size(), 0) << "an SMPTE output queues nothing";
-
-    sender.extButton.triggerClick();
-    ASSERT_TRUE (deliverPostedMessages());
-    ASSERT_EQ (sender.getOutputMode(), SenderComponent::ext);
-    sender.queueTriggerEvent (0);
-    auto events = queue.takeAll();
-    ASSERT_EQ (events.size(), 1u);
-    EXPECT_EQ (events[0].outputName, "Sender 1");
-    EXPECT_EQ (events[0].state, 0);
-    EXPECT_EQ (events[0].fps, 24);
-
-    settings.enabled = false;
-    sender.queueTriggerEvent (1);
-    EXPECT_EQ (queue.size(), 0) << "HTTP POST off";
 }
