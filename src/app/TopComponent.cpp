@@ -488,7 +488,7 @@ juce::String TopComponent::serialiseWorkspace() const
         if (auto* generator = card->getGenerator())
         {
             auto* e = root.createNewChildElement ("leftBlock");
-            e->setAttribute ("Name", generator->name);
+            e->setAttribute ("Name", generator->getModuleName());
             e->setAttribute ("Mode", (int) InputKind::generator);
             e->setAttribute ("Start", generator->getStartMs());
             e->setAttribute ("StartMs", generator->currentTimeMs());

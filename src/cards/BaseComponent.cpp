@@ -598,12 +598,11 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
         for (auto* card : inputCards)
         {
             auto* generator = card->getGenerator();
-            if (card->getKind() != InputKind::generator || generator == nullptr || generator->name != name)
+            if (card->getKind() != InputKind::generator || generator == nullptr || generator->getModuleName() != name)
                 continue;
 
             generator->setTimeMs ((int) timeMs);
             generator->updateDisplay (true);
-            workspace.getRoutings().pushInput (*generator);
         }
         return;
     }
@@ -619,7 +618,7 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
         for (auto* card : inputCards)
         {
             auto* generator = card->getGenerator();
-            if (card->getKind() != InputKind::generator || generator == nullptr || generator->name != name)
+            if (card->getKind() != InputKind::generator || generator == nullptr || generator->getModuleName() != name)
                 continue;
 
             if (command == "play")

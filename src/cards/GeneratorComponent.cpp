@@ -49,16 +49,19 @@ void setIcons (juce::DrawableButton& button, Icons::Kind kind)
     auto on = Icons::drawable (kind, juce::Colours::lightgreen);
     button.setImages (normal.get(), over.get(), down.get(), nullptr, on.get(), on.get(), on.get());
 }
+
+RoutingTable* routingsOf (BaseComponent* board)
+{
+    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
+}
 } // namespace
 
 GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::String& nameToUse, int startTime, int timeMs, int mode)
     : board (boardToUse)
-    , name (nameToUse)
-    , transport (TimeSource::systemClock(), startTime, timeMs)
+    , input (TimeSource::systemClock(), routingsOf (boardToUse), nameToUse, startTime, timeMs)
 {
     juce::Logger::writeToLog ("func_120");
 
-    showClockState();
     displayMode = juce::jlimit (0, 2, mode);
 
     setIcons (backButton, Icons::Kind::back);
@@ -102,6 +105,7 @@ GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::S
     caption.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (caption);
 
+    const auto name = input.getModuleName();
     nameLabel.setText (name, juce::dontSendNotification);
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setEditable (false, true, false);
@@ -135,7 +139,7 @@ GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::S
     }
 
     updateDisplay (true);
-    pushSweep();
+    input.pushOutputs();
 
     setSize (350, 322);
     juce::Logger::writeToLog ("func_120");
@@ -145,30 +149,6 @@ GeneratorComponent::~GeneratorComponent()
 {
     runningRefresh.stop();
     stopTimer();
-}
-
-//==============================================================================
-RoutingTable* GeneratorComponent::routingList() const
-{
-    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
-}
-
-void GeneratorComponent::pushSweep()
-{
-    if (auto* list = routingList())
-        list->pushInput (*this);
-}
-
-void GeneratorComponent::startSweep()
-{
-    if (auto* list = routingList())
-        list->startInput (*this);
-}
-
-void GeneratorComponent::releaseSweep()
-{
-    if (auto* list = routingList())
-        list->releaseInput (*this);
 }
 
 //==============================================================================
@@ -195,10 +175,9 @@ void GeneratorComponent::timerCallback()
         startTimer (stoppedPeriodMs);
     }
 
-    if (transport.isRunning())
+    if (input.isPlaying())
     {
-        transport.advance();
-        showClockState();
+        input.advance();
         updateDisplay (false);
 
         // Checked first: stopping takes the framework's timer lock, at every blank.
@@ -218,22 +197,15 @@ void GeneratorComponent::timerCallback()
     }
 }
 
-void GeneratorComponent::showClockState() noexcept
+void GeneratorComponent::setTimeMs (int timeMs)
 {
-    inputState = transport.isRunning() ? running : stopped;
-    inputTimeMs = transport.getPositionMs();
-}
-
-void GeneratorComponent::setTimeMs (int timeMs) noexcept
-{
-    transport.locate (timeMs);
-    showClockState();
+    input.locate (timeMs);
 }
 
 int GeneratorComponent::nextRunningTickMs() const noexcept
 {
     // The display refreshes once the time is more than the tolerance away from the time shown.
-    int due = refreshToleranceMs + 1 - std::abs (transport.getPositionMs() - lastShownTime);
+    int due = refreshToleranceMs + 1 - std::abs (input.getClock().getPositionMs() - lastShownTime);
 
     if (captionGreyLevel > captionEndGrey && fadeMarker == markerRunning)
         due = std::min (due, runningFadeEveryMs - (int) (TimeSource::millisecondCounter() - lastFadeStep));
@@ -243,7 +215,7 @@ int GeneratorComponent::nextRunningTickMs() const noexcept
 
 void GeneratorComponent::updateDisplay (bool force)
 {
-    const auto positionMs = transport.getPositionMs();
+    const auto positionMs = input.getClock().getPositionMs();
     if (! force && std::abs (positionMs - lastShownTime) <= refreshToleranceMs)
         return;
 
@@ -308,43 +280,32 @@ void GeneratorComponent::enterStopped()
 
 void GeneratorComponent::play()
 {
-    if (transport.isRunning())
+    if (input.isPlaying())
         return;
 
     playPauseButton.setToggleState (true, juce::dontSendNotification);
     updateDisplay (true);
-    pushSweep();
     enterRunning();
-    transport.play();
-    showClockState();
-    startSweep();
+    input.play();
 }
 
 void GeneratorComponent::pause()
 {
-    if (! transport.pause())
+    if (! input.isPlaying())
         return;
 
-    showClockState();
     playPauseButton.setToggleState (false, juce::dontSendNotification);
     setRunningLook (false);
-    releaseSweep();
+    input.pause();
     clockButton.setToggleState (false, juce::dontSendNotification);
     enterStopped();
 }
 
 void GeneratorComponent::stop()
 {
-    // The senders are sent to the start time while this input is still
-    // theirs, then released.
-    transport.locate (transport.getStartMs());
-    showClockState();
     setRunningLook (false);
+    input.stop();
     updateDisplay (true);
-    pushSweep();
-    transport.stop();
-    showClockState();
-    releaseSweep();
     playPauseButton.setToggleState (false, juce::dontSendNotification);
     clockButton.setToggleState (false, juce::dontSendNotification);
     enterStopped();
@@ -352,11 +313,9 @@ void GeneratorComponent::stop()
 
 void GeneratorComponent::back()
 {
-    transport.locate (transport.getStartMs());
-    showClockState();
     clockButton.setToggleState (false, juce::dontSendNotification);
+    input.back();
     updateDisplay (true);
-    pushSweep();
 }
 
 void GeneratorComponent::setTimeOfDay (bool on)
@@ -365,27 +324,17 @@ void GeneratorComponent::setTimeOfDay (bool on)
 
     if (on)
     {
-        transport.locate (transport.timeOfDayMs());
-        showClockState();
-        updateDisplay (true);
-        pushSweep();
         playPauseButton.setToggleState (true, juce::dontSendNotification);
         enterRunning();
-        transport.play();
-        showClockState();
-        startSweep();
+        input.runTimeOfDay();
+        updateDisplay (true);
     }
     else
     {
-        transport.advance();
-        showClockState();
-        updateDisplay (true);
-        pushSweep();
         playPauseButton.setToggleState (false, juce::dontSendNotification);
         setRunningLook (false);
-        transport.pause();
-        showClockState();
-        releaseSweep();
+        input.stopTimeOfDay();
+        updateDisplay (true);
         enterStopped();
     }
 }
@@ -435,12 +384,8 @@ void GeneratorComponent::labelTextChanged (juce::Label* label)
 {
     if (label == &nameLabel)
     {
-        const auto newName = nameLabel.getText();
-        if (board != nullptr && board->owner != nullptr)
-            board->getWorkspace().getRoutings().renameInput (*this, newName);
-
-        name = newName;
-        fullScreenWindow->showName (name);
+        input.rename (nameLabel.getText());
+        fullScreenWindow->showName (input.getModuleName());
         return;
     }
 
@@ -471,8 +416,7 @@ void GeneratorComponent::labelTextChanged (juce::Label* label)
 
     if (accepted)
     {
-        transport.setStartMs (hours * 3'600'000 + minutes * 60'000 + seconds * 1000 + subSecond);
-        showClockState();
+        input.setStartMs (hours * 3'600'000 + minutes * 60'000 + seconds * 1000 + subSecond);
     }
 }
 

@@ -3,27 +3,26 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "displays/DisplayRefresh.h"
-#include "engines/GeneratorClock.h"
-#include "engines/NamedModule.h"
+#include "model/GeneratorInput.h"
 
 class BaseComponent;
 class FullScreenWindow;
-class RoutingTable;
 
-// The internal timecode source. Its transport and time are a GeneratorClock;
-// the card shows them, forwards clicks, remote commands and edits to it, and
-// tells the senders it is routed to when the clock starts, jumps and stops.
+// The internal timecode source's card. The generator itself (its transport
+// and what it tells the outputs routed from it) is a GeneratorInput; the card
+// shows it and forwards clicks, remote commands and edits to it.
 class GeneratorComponent : public juce::Component,
                            public juce::Button::Listener,
                            public juce::Timer,
-                           public juce::Label::Listener,
-                           public InputModule
+                           public juce::Label::Listener
 {
 public:
     GeneratorComponent (BaseComponent* board, const juce::String& name, int startMs, int timeMs, int displayMode);
     ~GeneratorComponent() override;
 
-    juce::String getModuleName() const override { return name; }
+    GeneratorInput& getInput() noexcept { return input; }
+    const GeneratorInput& getInput() const noexcept { return input; }
+    juce::String getModuleName() const { return input.getModuleName(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -42,26 +41,22 @@ public:
     void stop();
     void back();
     void setTimeOfDay (bool on);
-    bool isPlaying() const noexcept { return transport.isRunning(); }
+    bool isPlaying() const noexcept { return input.isPlaying(); }
 
-    // Sets the time from outside (OSC); the caller refreshes the display and pushes.
-    void setTimeMs (int timeMs) noexcept;
+    // Sets the time from outside (OSC) and sends the outputs there; the caller refreshes the display.
+    void setTimeMs (int timeMs);
 
-    // While running, inputTimeMs is brought up to date on every tick; between
-    // ticks the time is counted up to now when asked.
-    int currentTimeMs() const override { return transport.currentTimeMs(); }
-    int getStartMs() const noexcept { return transport.getStartMs(); }
-    const GeneratorClock& getClock() const noexcept { return transport; }
+    // While running, the position is brought up to date on every tick;
+    // between ticks the time is counted up to now when asked.
+    int getInputState() const { return input.getInputState(); }
+    int getInputTimeMs() const { return input.getInputTimeMs(); }
+    int currentTimeMs() const { return input.currentTimeMs(); }
+    int getStartMs() const noexcept { return input.getClock().getStartMs(); }
+    const GeneratorClock& getClock() const noexcept { return input.getClock(); }
     int getDisplayMode() const noexcept { return displayMode; }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
 
-    // The routing sweeps over the owner's routing list.
-    void pushSweep();
-    void startSweep();
-    void releaseSweep();
-
     BaseComponent* board = nullptr;
-    juce::String name;
 
     juce::DrawableButton backButton { "back", juce::DrawableButton::ImageFitted };
     juce::DrawableButton stopButton { "stop", juce::DrawableButton::ImageFitted };
@@ -76,14 +71,11 @@ public:
     juce::Label nameLabel;
 
 private:
-    RoutingTable* routingList() const;
     void enterRunning();
     void enterStopped();
-    // What the board and the senders read of this input.
-    void showClockState() noexcept;
     int nextRunningTickMs() const noexcept;
 
-    GeneratorClock transport;
+    GeneratorInput input;
     int displayMode = 0;
     int hours = 0, minutes = 0, seconds = 0, subSecond = 0;
     int lastShownTime = 0;

@@ -1,9 +1,9 @@
 #include "LeftComponent.h"
 
-#include "displays/Icons.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ORVReceiver.h"
 #include "cards/ReceiverComponent.h"
+#include "displays/Icons.h"
 
 LeftComponent::LeftComponent (BaseComponent* boardToUse, InputKind kindToUse, juce::AudioDeviceManager* devices)
     : board (boardToUse)
@@ -63,7 +63,7 @@ juce::String LeftComponent::getInputName() const
 InputModule* LeftComponent::getInputModule() const
 {
     if (kind == InputKind::generator)
-        return generator.get();
+        return generator != nullptr ? &generator->getInput() : nullptr;
 
     if (kind == InputKind::receiver)
         return receiver.get();
@@ -79,10 +79,19 @@ void LeftComponent::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    if (auto* module = dynamic_cast<juce::Component*> (getInputModule()))
-        module->setBounds (0, 0, w, h);
+    if (auto* card = getModuleCard())
+        card->setBounds (0, 0, w, h);
 
     deleteButton.setBounds (w - 50, 20, 30, 30);
+}
+
+juce::Component* LeftComponent::getModuleCard() const
+{
+    if (generator != nullptr)
+        return generator.get();
+    if (receiver != nullptr)
+        return receiver.get();
+    return dawLinkReader.get();
 }
 
 FullScreenWindow* LeftComponent::getFullScreenWindow() const

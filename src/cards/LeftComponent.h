@@ -39,6 +39,9 @@ public:
     // The hosted module, whatever its kind; null while none is set.
     InputModule* getInputModule() const;
 
+    // The hosted module's card; null while none is set.
+    juce::Component* getModuleCard() const;
+
     // The hosted module's full-screen view; null while none is set.
     FullScreenWindow* getFullScreenWindow() const;
 

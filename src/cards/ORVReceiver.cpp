@@ -139,7 +139,6 @@ void ORVReceiver::apply (const DawLinkReader::Outcome& outcome)
 
     if (outcome.accepted)
     {
-        inputTimeMs = reader.inputTimeMs;
         showRate();
         updateClockText (false);
         appendLogRecord();
@@ -153,7 +152,6 @@ void ORVReceiver::apply (const DawLinkReader::Outcome& outcome)
 
         if (outcome.started)
         {
-            inputState = running;
             setRunningLook (true);
             if (auto* list = routingList())
                 list->startInput (*this);
@@ -167,7 +165,6 @@ void ORVReceiver::apply (const DawLinkReader::Outcome& outcome)
 void ORVReceiver::stopInput()
 {
     setRunningLook (false);
-    inputState = stopped;
 
     if (auto* list = routingList())
         list->releaseInput (*this);
@@ -221,11 +218,11 @@ void ORVReceiver::updateClockText (bool force)
     }
     else
     {
-        if (! force && std::abs (inputTimeMs - shownPosition) < redrawToleranceMs)
+        if (! force && std::abs (getInputTimeMs() - shownPosition) < redrawToleranceMs)
             return;
 
-        shownPosition = inputTimeMs;
-        const auto ms = inputTimeMs >= 0 && inputTimeMs < millisecondsPerDay ? inputTimeMs : 0;
+        shownPosition = getInputTimeMs();
+        const auto ms = shownPosition >= 0 && shownPosition < millisecondsPerDay ? shownPosition : 0;
         text = formatClock (ms, (ClockMode) displayMode, reader.rate).c_str();
     }
 

@@ -31,6 +31,8 @@ public:
     ~ORVReceiver() override;
 
     juce::String getModuleName() const override { return name; }
+    int getInputState() const override { return reader.inputState; }
+    int getInputTimeMs() const override { return reader.inputTimeMs; }
 
     void paint (juce::Graphics&) override;
     void resized() override;

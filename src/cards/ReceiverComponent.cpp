@@ -479,10 +479,6 @@ void ReceiverComponent::show (const ReceiverEngine::Outcome& outcome)
 
 void ReceiverComponent::showEngineState()
 {
-    // What the board and the senders read of this input.
-    inputState = engine.getInputState();
-    inputTimeMs = engine.getPositionMs();
-
     showStatus (engine.getStatus());
 }
 

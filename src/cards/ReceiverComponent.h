@@ -48,6 +48,8 @@ public:
     void initialize();
 
     juce::String getModuleName() const override { return engine.getName(); }
+    int getInputState() const override { return engine.getInputState(); }
+    int getInputTimeMs() const override { return engine.getPositionMs(); }
     int currentTimeMs() const override { return engine.getPositionMs(); }
 
     const ReceiverEngine& getEngine() const noexcept { return engine; }

@@ -2,9 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-// Every input and output module is one of these, so that its codecs, which
-// are child components of the module, can find it by walking up the parent
-// chain and name it in their log records.
+// Every input and output module has a name: log records and routings carry it.
 class NamedModule
 {
 public:
@@ -13,7 +11,8 @@ public:
 };
 
 // An input module: a receiver, a generator or a DAW-link reader. Senders and
-// the board read its state and time on the message thread.
+// the board read its state and time on the message thread, always from the
+// engine that decides them: no copy can fall behind it.
 class InputModule : public NamedModule
 {
 public:
@@ -21,16 +20,17 @@ public:
     static constexpr int running = 2;
 
     // 1 not running, 2 running; an input is live when its state is not 1.
-    int inputState = stopped;
+    virtual int getInputState() const = 0;
 
-    // Position in milliseconds since 00:00:00.000, not wrapped at 24 hours.
-    int inputTimeMs = 0;
+    // Position in milliseconds since 00:00:00.000, not wrapped at 24 hours,
+    // as of the engine's last update.
+    virtual int getInputTimeMs() const = 0;
 
-    bool isLive() const noexcept { return inputState != stopped; }
+    bool isLive() const { return getInputState() != stopped; }
 
     // The position at this moment. Inputs that run on a clock of their own
-    // between updates of inputTimeMs (the generator) count up to now.
-    virtual int currentTimeMs() const { return inputTimeMs; }
+    // between updates (the generator) count up to now.
+    virtual int currentTimeMs() const { return getInputTimeMs(); }
 };
 
 // The receiver module (LTC, MTC or Art-Net input).

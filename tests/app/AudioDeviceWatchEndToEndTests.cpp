@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "codecs/ltc/LibltcPeer.h"
-#include "core/Timecode.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ReceiverComponent.h"
 #include "cards/SenderComponent.h"
+#include "codecs/ltc/LibltcPeer.h"
+#include "core/Timecode.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackWorkspace.h"
@@ -60,7 +60,7 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
 
     generator->playPauseButton.triggerClick();
     ASSERT_TRUE (pumpUntil ([&]
-                            { return sender->isRunning() && receiver->inputState == 2; },
+                            { return sender->isRunning() && receiver->getInputState() == 2; },
                             10000))
         << "receiver status " << receiver->getStatus();
     EXPECT_EQ (sender->getClockColourState(), 1);
@@ -73,7 +73,7 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     EXPECT_LT (*lossShownAfter, 1000.0);
     EXPECT_EQ (sender->getClockColourState(), 0) << "the LTC card stops showing itself running";
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
-    EXPECT_NE (receiver->inputState, 2);
+    EXPECT_NE (receiver->getInputState(), 2);
     EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("Audio device stopped: ")) << log.getLines().joinIntoString ("\n");
 
     // Longer than a retry period without a server: a retry fails, quietly,
@@ -94,10 +94,10 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
     // The new server knows nothing of old connections: loop the output back.
     ASSERT_TRUE (workspace.loopOutputToInput()) << jack.listPorts();
     EXPECT_TRUE (pumpUntil ([&]
-                            { return receiver->inputState == 2; },
+                            { return receiver->getInputState() == 2; },
                             10000))
         << "the receiver locks again; status " << receiver->getStatus();
-    const auto generatorMsAtStart = generator->inputTimeMs;
+    const auto generatorMsAtStart = generator->getInputTimeMs();
     recorder.recording = true;
     const auto sampleRate = workspace.sampleRate();
     ASSERT_TRUE (pumpUntil ([&]

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include "app/TopComponent.h"
 #include "cards/GeneratorComponent.h"
+#include "engines/OscInput.h"
 #include "support/OscBytes.h"
 #include "support/SpawnedProcess.h"
 #include "support/WorkspaceFixture.h"
-#include "engines/OscInput.h"
-#include "app/TopComponent.h"
 
 namespace
 {
@@ -68,31 +68,31 @@ TEST_F (OscControlTest, CommandsDriveTheGenerator)
 {
     send ("ss", "'Generator 1' pause");
     EXPECT_FALSE (settle ([this]
-                          { return generator->inputState == 2; },
+                          { return generator->getInputState() == 2; },
                           300))
         << "pause while stopped does nothing";
 
     send ("ss", "'  Generator 1 ' '  PLAY '");
     ASSERT_TRUE (settle ([this]
-                         { return generator->inputState == 2; }));
+                         { return generator->getInputState() == 2; }));
     EXPECT_TRUE (generator->playPauseButton.getToggleState());
 
     send ("ss", "'Generator 1' play");
     settle ([]
             { return false; },
             200);
-    EXPECT_EQ (generator->inputState, 2) << "play while playing does not toggle it off";
+    EXPECT_EQ (generator->getInputState(), 2) << "play while playing does not toggle it off";
 
     send ("ss", "'Generator 1' Pause");
     ASSERT_TRUE (settle ([this]
-                         { return generator->inputState == 1; }));
+                         { return generator->getInputState() == 1; }));
 }
 
 TEST_F (OscControlTest, SetTimeAndIgnoredForms)
 {
     send ("siiii", "'Generator 1' 1 2 3 4");
     ASSERT_TRUE (settle ([this]
-                         { return generator->inputTimeMs == 3'723'004; }));
+                         { return generator->getInputTimeMs() == 3'723'004; }));
     EXPECT_EQ (generator->hoursField.getText(), "01");
 
     struct Case
@@ -120,8 +120,8 @@ TEST_F (OscControlTest, SetTimeAndIgnoredForms)
         ++barrierMs;
         send ("siiii", "'Generator 2' 0 0 0 " + std::to_string (barrierMs));
         ASSERT_TRUE (settle ([&]
-                             { return barrier->inputTimeMs == barrierMs; }));
-        EXPECT_EQ (generator->inputTimeMs, 3'723'004) << "ignored";
+                             { return barrier->getInputTimeMs() == barrierMs; }));
+        EXPECT_EQ (generator->getInputTimeMs(), 3'723'004) << "ignored";
     }
 }
 
@@ -140,12 +140,12 @@ TEST_F (OscControlTest, ReconfiguringClosesTheOldSocket)
 
     send ("siiii", "'Generator 1' 0 0 9 0", oldPort);
     EXPECT_FALSE (settle ([this]
-                          { return generator->inputTimeMs == 9000; },
+                          { return generator->getInputTimeMs() == 9000; },
                           500));
 
     send ("siiii", "'Generator 1' 0 0 9 0", newPort);
     EXPECT_TRUE (settle ([this]
-                         { return generator->inputTimeMs == 9000; }));
+                         { return generator->getInputTimeMs() == 9000; }));
 
     top->getBoard().configureOsc (false, "127.0.0.1", newPort);
     EXPECT_FALSE (top->getBoard().isOscListening());
@@ -158,7 +158,7 @@ TEST_F (OscControlTest, MalformedDatagramsAreIgnoredAndTheBoardObeysAfterwards)
     auto* marker = top->getBoard().addGenerator ("Generator 2")->getGenerator();
     send ("siiii", "'Generator 1' 0 0 0 500");
     ASSERT_TRUE (settle ([this]
-                         { return generator->inputTimeMs == 500; }));
+                         { return generator->getInputTimeMs() == 500; }));
 
     const auto blobMessage = [] (std::int32_t announced)
     {
@@ -207,23 +207,23 @@ TEST_F (OscControlTest, MalformedDatagramsAreIgnoredAndTheBoardObeysAfterwards)
         ++markerMs;
         send ("siiii", "'Generator 2' 0 0 0 " + std::to_string (markerMs));
         ASSERT_TRUE (settle ([&]
-                             { return marker->inputTimeMs == markerMs; }));
-        EXPECT_EQ (generator->inputTimeMs, 500);
-        EXPECT_EQ (generator->inputState, 1);
+                             { return marker->getInputTimeMs() == markerMs; }));
+        EXPECT_EQ (generator->getInputTimeMs(), 500);
+        EXPECT_EQ (generator->getInputState(), 1);
     }
 
     // The last millisecond of the day is still a time the generator takes, and
     // minutes and seconds may carry as in (0, 90, 0, 0).
     sendRaw (OscBytes::setTime ("Generator 1", 23, 59, 59, 999));
     ASSERT_TRUE (settle ([this]
-                         { return generator->inputTimeMs == 86'399'999; }));
+                         { return generator->getInputTimeMs() == 86'399'999; }));
     sendRaw (OscBytes::setTime ("Generator 1", 0, 90, 0, 0));
     ASSERT_TRUE (settle ([this]
-                         { return generator->inputTimeMs == 5'400'000; }));
+                         { return generator->getInputTimeMs() == 5'400'000; }));
 
     send ("ss", "'Generator 1' play");
     ASSERT_TRUE (settle ([this]
-                         { return generator->inputState == 2; }));
+                         { return generator->getInputState() == 2; }));
 }
 
 TEST (OscInputQueue, AFloodKeepsTheNewestMessagesInOrderAndDropsTheOldest)

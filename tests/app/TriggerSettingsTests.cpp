@@ -41,7 +41,7 @@ struct TriggerSettingsTest : WorkspaceFixture
         const auto command = "oscsend 127.0.0.1 " + std::to_string (port) + " /MirevoApp siiii 'Generator 1' 0 0 " + std::to_string (seconds) + " 0";
         EXPECT_EQ (runCommand (command).exitCode, 0) << command;
         return runUntil ([&]
-                         { return generator.inputTimeMs == seconds * 1000; },
+                         { return generator.getInputTimeMs() == seconds * 1000; },
                          700);
     }
 };

@@ -126,13 +126,13 @@ TEST_F (BoardTest, TwoGeneratorsOneRunning)
     ASSERT_TRUE (deliverPostedMessages());
     clock.advance (300);
     ASSERT_TRUE (runUntil ([&]
-                           { return second->inputTimeMs > 0; },
+                           { return second->getInputTimeMs() > 0; },
                            10'000))
         << "the running generator's next tick shows the time that passed";
 
-    EXPECT_EQ (first->inputState, 1);
-    EXPECT_EQ (second->inputState, 2);
-    EXPECT_GT (second->inputTimeMs, 0);
+    EXPECT_EQ (first->getInputState(), 1);
+    EXPECT_EQ (second->getInputState(), 2);
+    EXPECT_GT (second->getInputTimeMs(), 0);
     EXPECT_FALSE (second->hoursField.isEditable()) << "a running generator's fields are locked";
 
     const auto shots = juce::SystemStats::getEnvironmentVariable ("MIREVO_SCREENSHOT_DIR", {});

@@ -100,11 +100,11 @@ TEST_F (GeneratorTest, ButtonSequences)
                     break;
             }
             if (step == clockOff)
-                timeAfterClock = g.inputTimeMs;
+                timeAfterClock = g.getInputTimeMs();
         }
 
-        EXPECT_EQ (g.inputState, c.expectedState);
-        EXPECT_EQ (g.inputTimeMs, c.expectedTime < 0 ? timeAfterClock : c.expectedTime);
+        EXPECT_EQ (g.getInputState(), c.expectedState);
+        EXPECT_EQ (g.getInputTimeMs(), c.expectedTime < 0 ? timeAfterClock : c.expectedTime);
         EXPECT_EQ (g.playPauseButton.getToggleState(), c.expectedState == 2);
     }
 }
@@ -115,8 +115,8 @@ TEST_F (GeneratorTest, ClockTakesTheLocalTimeOfDay)
     clock.setWallClockMs (midday.toMilliseconds());
 
     click (generator, generator.clockButton);
-    EXPECT_EQ (generator.inputTimeMs, ((12 * 60 + 34) * 60 + 56) * 1000 + 789);
-    EXPECT_EQ (generator.inputState, 2);
+    EXPECT_EQ (generator.getInputTimeMs(), ((12 * 60 + 34) * 60 + 56) * 1000 + 789);
+    EXPECT_EQ (generator.getInputState(), 2);
     EXPECT_TRUE (generator.playPauseButton.getToggleState());
     EXPECT_FALSE (generator.hoursField.isEditable());
 
@@ -130,7 +130,7 @@ TEST_F (GeneratorTest, FieldEditing)
     edit (generator, generator.minutesField, "2");
     edit (generator, generator.secondsField, "3");
     edit (generator, generator.subSecondField, "4");
-    EXPECT_EQ (generator.inputTimeMs, 3'723'004);
+    EXPECT_EQ (generator.getInputTimeMs(), 3'723'004);
     EXPECT_EQ (generator.getStartMs(), 3'723'004);
 
     struct Case
@@ -153,7 +153,7 @@ TEST_F (GeneratorTest, FieldEditing)
         SCOPED_TRACE (c.name);
         edit (generator, c.field, c.text);
         EXPECT_EQ (c.field.getText(), c.shown);
-        EXPECT_EQ (generator.inputTimeMs, 3'723'004);
+        EXPECT_EQ (generator.getInputTimeMs(), 3'723'004);
     }
 
     edit (generator, generator.minutesField, " 59 minutes");
@@ -162,7 +162,7 @@ TEST_F (GeneratorTest, FieldEditing)
     click (generator, generator.formatButton);
     ASSERT_EQ (generator.getDisplayMode(), 1);
     edit (generator, generator.subSecondField, "5");
-    EXPECT_EQ (generator.inputTimeMs % 1000, 50);
+    EXPECT_EQ (generator.getInputTimeMs() % 1000, 50);
     EXPECT_EQ (generator.subSecondField.getText(), "05");
     edit (generator, generator.subSecondField, "100");
     EXPECT_EQ (generator.subSecondField.getText(), "05");
@@ -178,7 +178,7 @@ TEST_F (GeneratorTest, RunningPastMidnightShowsZerosButKeepsCounting)
     click (generator, generator.playPauseButton);
     advance (40);
 
-    EXPECT_EQ (generator.inputTimeMs, 86'400'030);
+    EXPECT_EQ (generator.getInputTimeMs(), 86'400'030);
     for (auto* field : { &generator.hoursField, &generator.minutesField, &generator.secondsField })
         EXPECT_EQ (field->getText(), "00");
     EXPECT_EQ (generator.subSecondField.getText(), "000");
@@ -304,7 +304,7 @@ TEST_F (RoutedGeneratorTest, RenamingRenamesTheRoutingsInputSide)
 {
     generator->nameLabel.setText ("Stage clock", juce::dontSendNotification);
     generator->labelTextChanged (&generator->nameLabel);
-    EXPECT_EQ (generator->name, "Stage clock");
+    EXPECT_EQ (generator->getModuleName(), "Stage clock");
     EXPECT_EQ (top->getWorkspace().getRoutings()[0]->inputName, "Stage clock");
 }
 
@@ -337,7 +337,7 @@ TEST_F (RoutedGeneratorTest, TimeIsCurrentBetweenTicksThatComeWhenTheDisplayIsDu
 
     clock.advance (7);
     click (*generator, generator->playPauseButton);
-    EXPECT_EQ (generator->inputTimeMs, 4040) << "a pause between ticks keeps the time run until then";
+    EXPECT_EQ (generator->getInputTimeMs(), 4040) << "a pause between ticks keeps the time run until then";
 
     click (*generator, generator->playPauseButton);
     clock.advance (20);

@@ -64,7 +64,7 @@ TEST_F (ORVReceiverTest, AddBarAddsAReaderCard)
     EXPECT_EQ (second.instanceBox.getBounds(), juce::Rectangle<int> (75, 20, 200, 35));
     EXPECT_EQ (second.clock.getBounds(), juce::Rectangle<int> (25, 65, 300, 50));
     EXPECT_EQ (second.unitCaption.getBounds(), juce::Rectangle<int> (263, 110, 38, 15));
-    EXPECT_EQ (second.inputState, 1);
+    EXPECT_EQ (second.getInputState(), 1);
     EXPECT_EQ (second.instanceBox.getTextWhenNoChoicesAvailable(), "No inputs available");
 }
 
@@ -79,16 +79,16 @@ TEST_F (ORVReceiverTest, InstanceBoxListsAnnouncementsAndChoosingFollows)
     EXPECT_EQ (reader.getReader().getSelectedInstanceId(), DawLinkReader::noInstance);
 
     feed (reader, P::timecodeOfCount (12, 250, fps25));
-    EXPECT_EQ (reader.inputState, 1) << "nothing chosen, nothing followed";
+    EXPECT_EQ (reader.getInputState(), 1) << "nothing chosen, nothing followed";
 
     choose (reader, 0);
     feed (reader, P::timecodeOfCount (0, 250, fps25));
-    EXPECT_EQ (reader.inputState, 2) << "instance 0 can be chosen and followed";
+    EXPECT_EQ (reader.getInputState(), 2) << "instance 0 can be chosen and followed";
 
     choose (reader, 12);
     EXPECT_EQ (reader.getInputText(), P::listed ("Stage Left"));
     feed (reader, P::timecodeOfCount (12, 500, fps25));
-    EXPECT_EQ (reader.inputTimeMs, 20'000);
+    EXPECT_EQ (reader.getInputTimeMs(), 20'000);
 }
 
 TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
@@ -102,7 +102,7 @@ TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
     choose (reader, 7);
 
     feed (reader, P::timecodeOfCount (7, 250, fps25));
-    EXPECT_EQ (reader.inputState, 2);
+    EXPECT_EQ (reader.getInputState(), 2);
     EXPECT_TRUE (sender->isRunning());
     EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_EQ (sender->getLastInputTime(), 10'000);
@@ -132,7 +132,7 @@ TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
     silence (reader, 80);
     EXPECT_TRUE (sender->isRunning()) << "80 ms of silence is not yet a stop";
     silence (reader, 16);
-    EXPECT_EQ (reader.inputState, 1);
+    EXPECT_EQ (reader.getInputState(), 1);
     EXPECT_FALSE (sender->isRunning());
     EXPECT_FALSE (top->getWorkspace().getRoutings()[0]->active);
     EXPECT_EQ (reader.clock.getLabel().findColour (juce::Label::textColourId), juce::Colours::lightblue);
@@ -153,7 +153,7 @@ TEST_F (ORVReceiverTest, ClockRateAndLogShowAcceptedLabels)
 
     feed (reader, P::timecode (3, { 1, 0, 0, 2 }, 30, 1));
     EXPECT_EQ (reader.getFrameCount(), 108'002);
-    EXPECT_EQ (reader.inputTimeMs, 3'600'063);
+    EXPECT_EQ (reader.getInputTimeMs(), 3'600'063);
     EXPECT_EQ (reader.rateLabel.getText(), "29.97FPS DF");
     EXPECT_TRUE (reader.rateLabel.isVisible());
     EXPECT_EQ (reader.clock.getLabel().getText(), "01:00:00.02");
@@ -227,7 +227,7 @@ TEST_F (ORVReceiverTest, AnIdentificationFloodRebuildsTheBoxOncePerTick)
     EXPECT_EQ (reader.instanceBox.getText(), P::listed ("Chosen"));
 
     feed (reader, P::timecodeOfCount (5, 250, fps25));
-    EXPECT_EQ (reader.inputState, 2);
+    EXPECT_EQ (reader.getInputState(), 2);
     EXPECT_EQ (lastLogRow()->getStringAttribute ("SourceInfo"), "Chosen");
 }
 
@@ -272,7 +272,7 @@ TEST_F (ORVReceiverTest, DocumentKeepsTheChoiceByNameAndDisplayMode)
     EXPECT_EQ (loaded->getReader().getSelectedInstanceId(), 17);
     EXPECT_EQ (loaded->instanceBox.getSelectedId(), 18);
     feed (*loaded, P::timecodeOfCount (17, 250, fps25));
-    EXPECT_EQ (loaded->inputState, 2);
+    EXPECT_EQ (loaded->getInputState(), 2);
     EXPECT_TRUE (board().outputs[0]->isRunning());
 }
 
@@ -342,15 +342,15 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
     send (shortOne);
     send (P::timecodeOfCount (2, 250, fps25));
     ASSERT_TRUE (runUntil ([&]
-                           { return a->inputState == 2 && b->inputState == 2; },
+                           { return a->getInputState() == 2 && b->getInputState() == 2; },
                            2000));
-    EXPECT_EQ (a->inputTimeMs, 10'000);
-    EXPECT_EQ (b->inputTimeMs, 10'000);
+    EXPECT_EQ (a->getInputTimeMs(), 10'000);
+    EXPECT_EQ (b->getInputTimeMs(), 10'000);
 
     // Silence: both stop after about a tenth of a second.
     const auto stoppedAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (runUntil ([&]
-                           { return a->inputState == 1 && b->inputState == 1; },
+                           { return a->getInputState() == 1 && b->getInputState() == 1; },
                            2000));
     EXPECT_LT (juce::Time::getMillisecondCounter() - stoppedAt, 1000u);
 
@@ -455,16 +455,16 @@ TEST (ORVReceiverBoard, AReaderSeesOnlyWhatArrivedWhileItExisted)
         const auto& instances = reader->getReader().getInstances();
         ASSERT_EQ (instances.size(), 1u);
         EXPECT_EQ (instances[0].id, 8);
-        EXPECT_EQ (reader->inputState, 1) << "no position from before the reader existed";
+        EXPECT_EQ (reader->getInputState(), 1) << "no position from before the reader existed";
         EXPECT_EQ (reader->getFrameCount(), 0);
 
         // What comes now is followed.
         link.send (P::identification (7, "ORV DAW Reader"));
         link.send (P::timecodeOfCount (7, 13 * 25, fps25));
         ASSERT_TRUE (runUntil ([&]
-                               { return reader->inputState == 2; },
+                               { return reader->getInputState() == 2; },
                                2000));
-        EXPECT_EQ (reader->inputTimeMs, 13'000);
+        EXPECT_EQ (reader->getInputTimeMs(), 13'000);
         board.deleteAllModules();
     }
 }

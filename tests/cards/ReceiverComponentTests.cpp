@@ -3,17 +3,17 @@
 #include <chrono>
 #include <thread>
 
+#include "app/TopComponent.h"
+#include "cards/ReceiverComponent.h"
+#include "cards/SenderComponent.h"
 #include "codecs/artnet/ArtNetPackets.h"
 #include "codecs/ltc/LibltcPeer.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
-#include "cards/ReceiverComponent.h"
-#include "cards/SenderComponent.h"
 #include "support/FakeAudioDevice.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/NetworkNamespace.h"
 #include "support/TempFolder.h"
-#include "app/TopComponent.h"
 
 namespace
 {
@@ -117,7 +117,7 @@ struct ReceiverTest : ::testing::Test
     {
         edit (*receiver, receiver->settings.preRollValue, "0.1");
         const auto next = frames (first, 4);
-        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->getInputState(), 2);
         return next;
     }
 
@@ -147,16 +147,16 @@ TEST_F (ReceiverTest, PreRollCountsFramesThenLocksAndStartsTheSenders)
         EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus) << "from the first frame";
         EXPECT_EQ (clockColour(), juce::Colour (0xffffff00)) << "yellow";
         EXPECT_EQ (statusColourState(), FullScreen::preRollState);
-        EXPECT_EQ (receiver->inputTimeMs, positionOf (tenOClock));
+        EXPECT_EQ (receiver->getInputTimeMs(), positionOf (tenOClock));
         EXPECT_EQ (receiver->clock.getLabel().getText(), "10:00:00.00");
 
         const auto last = frames (tenOClock + 1, c.framesToCount - 1);
-        EXPECT_EQ (receiver->inputState, 1) << "one frame short of the lock";
+        EXPECT_EQ (receiver->getInputState(), 1) << "one frame short of the lock";
         EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus);
         EXPECT_FALSE (sender->isRunning());
 
         frame (last);
-        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->getInputState(), 2);
         EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
         EXPECT_EQ (statusColourState(), FullScreen::runningState);
         EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), positionOf (last));
@@ -185,11 +185,11 @@ TEST_F (ReceiverTest, SilenceInterruptsAfter101MsAndStopsAfterTheAfterRoll)
     EXPECT_TRUE (sender->isRunning());
 
     tick (1000 - msSinceLastFrame());
-    EXPECT_EQ (receiver->inputState, 2) << "the after-roll (1.0 s) has not run out";
+    EXPECT_EQ (receiver->getInputState(), 2) << "the after-roll (1.0 s) has not run out";
     EXPECT_TRUE (sender->isRunning());
 
     tick (2);
-    EXPECT_EQ (receiver->inputState, 1);
+    EXPECT_EQ (receiver->getInputState(), 1);
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
     EXPECT_EQ (clockColour(), juce::Colour (0xffadd8e6)) << "light blue";
     EXPECT_EQ (receiver->rateLabel.getText(), "");
@@ -202,10 +202,10 @@ TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
 {
     edit (*receiver, receiver->settings.preRollValue, "1");
     auto next = frames (tenOClock, 31);
-    ASSERT_EQ (receiver->inputState, 2);
+    ASSERT_EQ (receiver->getInputState(), 2);
     next = frames (next, 10);
     const auto syncedTo = sender->getLastInputTime();
-    const auto runningPosition = receiver->inputTimeMs;
+    const auto runningPosition = receiver->getInputTimeMs();
 
     next += oneHour;
     next = frames (next, 3);
@@ -214,7 +214,7 @@ TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
 
     next = frames (next, 1 + 29);
     EXPECT_TRUE (receiver->getEngine().getRoller().isArming());
-    EXPECT_EQ (receiver->inputTimeMs, runningPosition + 33 * frameMs) << "runs on through the jump until confirmed";
+    EXPECT_EQ (receiver->getInputTimeMs(), runningPosition + 33 * frameMs) << "runs on through the jump until confirmed";
     EXPECT_EQ (sender->getLastInputTime(), syncedTo);
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
 
@@ -223,7 +223,7 @@ TEST_F (ReceiverTest, OneHourJumpIsConfirmedByANewPreRoll)
     EXPECT_EQ (sender->getLastInputTime(), positionOf (next));
     EXPECT_TRUE (sender->isRunning());
     EXPECT_EQ (sender->getActivePriority(), 0);
-    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (receiver->getInputState(), 2);
 
     frames (next + 1, 5);
     EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0) << "chasing the new position";
@@ -309,7 +309,7 @@ TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
 
     click (*receiver, receiver->ltcButton);
     tick (1);
-    EXPECT_EQ (receiver->inputState, 1);
+    EXPECT_EQ (receiver->getInputState(), 1);
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::stoppedStatus);
     EXPECT_EQ (receiver->getInputMode(), ReceiverEngine::noMode);
     EXPECT_FALSE (sender->isRunning());
@@ -319,7 +319,7 @@ TEST_F (ReceiverTest, SwitchingTheInputOffStopsAtOnce)
     // The decoder is no longer read, so what it still publishes starts nothing.
     frames (next, 10);
     tick (2000);
-    EXPECT_EQ (receiver->inputState, 1);
+    EXPECT_EQ (receiver->getInputState(), 1);
     EXPECT_FALSE (sender->isRunning());
 }
 
@@ -716,7 +716,7 @@ TEST_F (ReceiverMtcTest, QuarterFramesLockWithThePreRollAndStopAfterTheAfterRoll
         {
             if (i == c.cyclesToLock - 1)
             {
-                EXPECT_EQ (receiver->inputState, 1) << "one cycle short of the lock";
+                EXPECT_EQ (receiver->getInputState(), 1) << "one cycle short of the lock";
                 EXPECT_FALSE (sender->isRunning());
             }
 
@@ -727,12 +727,12 @@ TEST_F (ReceiverMtcTest, QuarterFramesLockWithThePreRollAndStopAfterTheAfterRoll
             if (i == 0)
             {
                 EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus) << "from the first complete cycle";
-                EXPECT_EQ (receiver->inputTimeMs, millisecondsOf (c.start, c.rate));
+                EXPECT_EQ (receiver->getInputTimeMs(), millisecondsOf (c.start, c.rate));
             }
         }
 
         const auto lockedAt = millisecondsOf (label, c.rate);
-        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->getInputState(), 2);
         EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
         EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), lockedAt) << "the label as it arrived, no transmission time added";
         EXPECT_EQ (receiver->rateLabel.getText(), c.rateText);
@@ -760,9 +760,9 @@ TEST_F (ReceiverMtcTest, QuarterFramesLockWithThePreRollAndStopAfterTheAfterRoll
 
         tick (110);
         EXPECT_EQ (receiver->getStatus(), ReceiverComponent::interruptedStatus);
-        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->getInputState(), 2);
         tick (1000);
-        EXPECT_EQ (receiver->inputState, 1) << "the after-roll ran out";
+        EXPECT_EQ (receiver->getInputState(), 1) << "the after-roll ran out";
         EXPECT_FALSE (sender->isRunning());
     }
 }
@@ -927,7 +927,7 @@ TEST_F (ReceiverArtNetTest, PacketsLockWithThePreRollAndStopAfterTheAfterRoll)
         {
             if (i == c.packetsToLock - 1)
             {
-                EXPECT_EQ (receiver->inputState, 1) << "one packet short of the lock";
+                EXPECT_EQ (receiver->getInputState(), 1) << "one packet short of the lock";
                 EXPECT_FALSE (sender->isRunning());
             }
 
@@ -938,12 +938,12 @@ TEST_F (ReceiverArtNetTest, PacketsLockWithThePreRollAndStopAfterTheAfterRoll)
             if (i == 1)
             {
                 EXPECT_EQ (receiver->getStatus(), ReceiverComponent::preRollStatus);
-                EXPECT_EQ (receiver->inputTimeMs, millisecondsOf (label, c.rate));
+                EXPECT_EQ (receiver->getInputTimeMs(), millisecondsOf (label, c.rate));
             }
         }
 
         const auto lockedAt = millisecondsOf (label, c.rate);
-        EXPECT_EQ (receiver->inputState, 2);
+        EXPECT_EQ (receiver->getInputState(), 2);
         EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
         EXPECT_EQ (receiver->getEngine().getLockedPositionMs(), lockedAt);
         EXPECT_EQ (receiver->rateLabel.getText(), c.rateText);
@@ -969,7 +969,7 @@ TEST_F (ReceiverArtNetTest, PacketsLockWithThePreRollAndStopAfterTheAfterRoll)
         tick (100);
         EXPECT_EQ (receiver->getStatus(), ReceiverComponent::interruptedStatus);
         tick (1000);
-        EXPECT_EQ (receiver->inputState, 1) << "the after-roll ran out";
+        EXPECT_EQ (receiver->getInputState(), 1) << "the after-roll ran out";
         EXPECT_FALSE (sender->isRunning());
     }
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iostream>
 
-#include "codecs/ltc/LibltcPeer.h"
-#include "core/TimeSource.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ReceiverComponent.h"
 #include "cards/SenderComponent.h"
+#include "codecs/ltc/LibltcPeer.h"
+#include "core/TimeSource.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
 #include "support/OlaDaemon.h"
@@ -79,7 +79,7 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
     ASSERT_TRUE (sending.started());
 
     ASSERT_TRUE (runUntil ([&]
-                           { return receiver->inputState == 2; },
+                           { return receiver->getInputState() == 2; },
                            30'000))
         << "no lock; status " << receiver->getStatus() << "\nolad log:\n"
         << olad.log() << "\nsend log:\n"
@@ -184,13 +184,13 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     std::vector<Sample> samples;
     const auto sample = [&]
     {
-        samples.push_back ({ generator->inputTimeMs, recorder.written.load() });
+        samples.push_back ({ generator->getInputTimeMs(), recorder.written.load() });
         return false;
     };
 
     ASSERT_TRUE (runUntil ([&]
                            { sample();
-                               return receiver->inputState == 2; },
+                               return receiver->getInputState() == 2; },
                            10'000))
         << "the receiver did not lock; status " << receiver->getStatus();
     EXPECT_TRUE (artNetOut->isRunning());
@@ -204,7 +204,7 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
                            15'000))
         << "three seconds of audio recorded after the lock";
     recorder.recording = false;
-    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (receiver->getInputState(), 2);
     EXPECT_EQ (receiver->getEngine().getRoller().getMismatchCount(), 0);
     EXPECT_EQ (ltcOut->getLastInputTime(), receiver->getEngine().getLockedPositionMs()) << "no re-lock along the way";
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "codecs/ltc/LtcSender.h"
-#include "core/TimeSource.h"
 #include "cards/ReceiverComponent.h"
 #include "cards/SenderComponent.h"
+#include "codecs/ltc/LtcSender.h"
+#include "core/TimeSource.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackWorkspace.h"
 #include "support/ScopedAudioCallback.h"
@@ -75,7 +75,7 @@ void runLtcLoop()
     { return (int) (positionOfFrame (ten) + (TimeSource::wallClockMs() - labelsStartAt)); };
 
     ASSERT_TRUE (runUntil ([&]
-                           { return receiver->inputState == 2; },
+                           { return receiver->getInputState() == 2; },
                            10000))
         << "no lock; status " << receiver->getStatus();
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
@@ -83,7 +83,7 @@ void runLtcLoop()
 
     // A frame is decoded when it has ended, a buffer after it was rendered:
     // the running position trails the labels by about 45 ms.
-    EXPECT_NEAR (receiver->inputTimeMs, labelPosition(), 250);
+    EXPECT_NEAR (receiver->getInputTimeMs(), labelPosition(), 250);
     EXPECT_TRUE (sender->isRunning());
     EXPECT_EQ (sender->getActivePriority(), 0);
     EXPECT_TRUE (routing->active);
@@ -92,9 +92,9 @@ void runLtcLoop()
 
     // It keeps following for two seconds: the window is what is checked.
     keepRunningFor (2000);
-    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (receiver->getInputState(), 2);
     EXPECT_EQ (receiver->getStatus(), ReceiverComponent::runningStatus);
-    EXPECT_NEAR (receiver->inputTimeMs, labelPosition(), 250);
+    EXPECT_NEAR (receiver->getInputTimeMs(), labelPosition(), 250);
     EXPECT_NEAR (receiver->getEngine().getRoller().getPositionMs(), labelPosition(), 250);
     EXPECT_EQ (receiver->rateLabel.getText(), "25FPS");
     EXPECT_EQ (sender->getLastInputTime(), receiver->getEngine().getLockedPositionMs()) << "the sender holds the last lock's position";
@@ -107,11 +107,11 @@ void runLtcLoop()
     EXPECT_TRUE (runUntil ([&]
                            { return receiver->getStatus() == ReceiverComponent::interruptedStatus; },
                            1000));
-    EXPECT_EQ (receiver->inputState, 2);
+    EXPECT_EQ (receiver->getInputState(), 2);
     EXPECT_TRUE (sender->isRunning());
 
     ASSERT_TRUE (runUntil ([&]
-                           { return receiver->inputState == 1; },
+                           { return receiver->getInputState() == 1; },
                            5000));
     const auto stoppedAfter = (int) (TimeSource::millisecondCounter() - silentSince);
     EXPECT_GE (stoppedAfter, 900);

@@ -16,7 +16,11 @@ struct PlainInput : InputModule
     {
     }
     juce::String getModuleName() const override { return name; }
+    int getInputState() const override { return inputState; }
+    int getInputTimeMs() const override { return inputTimeMs; }
     juce::String name;
+    int inputState = stopped;
+    int inputTimeMs = 0;
 };
 
 struct RecordingView : RoutingTable::Listener
