@@ -3,15 +3,15 @@
 #include <utility>
 
 #include "app/Settings.h"
-#include "platform/AtomicFileWriter.h"
-#include "core/XmlFileReader.h"
-#include "displays/Alert.h"
-#include "displays/FullScreenWindow.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ORVReceiver.h"
 #include "cards/ReceiverComponent.h"
 #include "cards/SenderComponent.h"
+#include "core/XmlFileReader.h"
+#include "displays/Alert.h"
+#include "displays/FullScreenWindow.h"
 #include "engines/TriggerQueue.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace
 {
@@ -542,7 +542,7 @@ juce::String TopComponent::serialiseWorkspace() const
         e->setAttribute ("priority", routing->priority);
     }
 
-    WorkspaceDocument::writeOsc (root, board.getOscSettings());
+    WorkspaceDocument::writeOsc (root, board.getOscPort().getSettings());
 
     // The live settings the senders read are the ones saved: there is no copy.
     const auto& http = HttpTriggerSettings::shared();
@@ -845,7 +845,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             else if (child->hasTagName ("osc"))
             {
                 const auto osc = WorkspaceDocument::readOsc (*child);
-                board.configureOsc (osc.enabled, osc.ip, osc.port);
+                board.getOscPort().configure (osc.enabled, osc.ip, osc.port);
                 getPreferences().getTriggerSettings().showSettings();
             }
             else if (child->hasTagName ("http"))

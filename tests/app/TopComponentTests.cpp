@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include "app/Settings.h"
-#include "displays/Alert.h"
+#include "app/TopComponent.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/SenderComponent.h"
+#include "displays/Alert.h"
 #include "engines/TriggerQueue.h"
 #include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
-#include "app/TopComponent.h"
 
 namespace
 {
@@ -303,7 +303,7 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
     auto& http = HttpTriggerSettings::shared();
     EXPECT_TRUE (http.enabled.load()) << "the document switches the live setting the senders read";
     EXPECT_EQ (http.getIdentifier(), "cue1");
-    EXPECT_EQ (top.getBoard().getOscSettings().port, 9123);
+    EXPECT_EQ (top.getBoard().getOscPort().getSettings().port, 9123);
 
     auto& queue = TriggerQueue::shared();
     queue.takeAll();
