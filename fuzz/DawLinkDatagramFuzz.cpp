@@ -1,8 +1,8 @@
 // Feeds arbitrary datagrams to the DAW-link input exactly as the program runs
-// it: the board's 51-byte buffer (a short datagram leaves the bytes of the one
-// before behind it), every DAW-link reader card with its instance list, the
-// routing to a sender, and the board's tick that ages instances and stops a
-// silent reader, on a test clock.
+// it: the DAW-link socket's 51-byte buffer (a short datagram leaves the bytes
+// of the one before behind it), every DAW-link reader card with its instance
+// list, the routing to a sender, and the board's tick that ages instances and
+// stops a silent reader, on a test clock.
 //
 // An input is a sequence of datagrams, each preceded by one length byte; a
 // datagram shorter than 15 bytes ends the tick as it does in the program, and
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         at += length;
 
         // A socket read hands over at most the buffer's 51 bytes.
-        const auto read = (int) std::min<std::size_t> (datagram.size(), BaseComponent::dawLinkBufferSize);
+        const auto read = (int) std::min<std::size_t> (datagram.size(), DawLinkSocket::bufferSize);
 
         std::vector<ReaderState> before;
         std::vector<int> runningBefore;
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             runningBefore.push_back (reader->getReader().inputState);
         }
 
-        if (! board.takeDawLinkDatagram (datagram.data(), read))
+        if (! board.getDawLinkSocket().takeDatagram (datagram.data(), read))
         {
             FuzzSupport::check (read < DawLinkDatagram::minimumSize);
             tick (datagram.empty() ? BaseComponent::timerPeriodMs : datagram[0]);

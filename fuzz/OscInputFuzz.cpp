@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& board = workspace().getBoard();
-    auto& input = board.getOscInput();
+    auto& input = board.getOscPort().getInput();
 
     for (std::size_t at = 0; at + 2 <= size;)
     {

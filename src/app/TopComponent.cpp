@@ -544,7 +544,7 @@ juce::String TopComponent::serialiseWorkspace() const
         e->setAttribute ("priority", routing->priority);
     }
 
-    WorkspaceDocument::writeOsc (root, board.getOscSettings());
+    WorkspaceDocument::writeOsc (root, board.getOscPort().getSettings());
 
     // The live settings the senders read are the ones saved: there is no copy.
     const auto& http = workspace.getHttpSettings();
@@ -847,7 +847,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             else if (child->hasTagName ("osc"))
             {
                 const auto osc = WorkspaceDocument::readOsc (*child);
-                board.configureOsc (osc.enabled, osc.ip, osc.port);
+                board.getOscPort().configure (osc.enabled, osc.ip, osc.port);
                 getPreferences().getTriggerSettings().showSettings();
             }
             else if (child->hasTagName ("http"))

@@ -58,7 +58,7 @@ TriggerSettings::TriggerSettings (const juce::File& folder)
 
     oscAddressChoice.onChange = [this]
     {
-        if (board != nullptr && chosenOscAddress() != board->getOscSettings().ip)
+        if (board != nullptr && chosenOscAddress() != board->getOscPort().getSettings().ip)
             applyOscSettings();
     };
     addAndMakeVisible (oscAddressChoice);
@@ -163,7 +163,7 @@ void TriggerSettings::showSettings()
 {
     if (board != nullptr)
     {
-        const auto osc = board->getOscSettings();
+        const auto osc = board->getOscPort().getSettings();
         oscToggle.setToggleState (osc.enabled, juce::dontSendNotification);
         fillAddressChoice (osc.ip);
         oscPortField.setText (juce::String (osc.port), juce::dontSendNotification);
@@ -188,21 +188,21 @@ void TriggerSettings::applyOscSettings()
     if (board == nullptr)
         return;
 
-    board->configureOsc (oscToggle.getToggleState(), chosenOscAddress(), board->getOscSettings().port);
+    board->getOscPort().configure (oscToggle.getToggleState(), chosenOscAddress(), board->getOscPort().getSettings().port);
     showOscStatus();
 }
 
 void TriggerSettings::showOscStatus()
 {
-    if (board == nullptr || ! board->getOscSettings().enabled)
+    if (board == nullptr || ! board->getOscPort().getSettings().enabled)
     {
         oscStatus.setText ({}, juce::dontSendNotification);
         return;
     }
 
-    const auto error = board->getOscError();
+    const auto error = board->getOscPort().getError();
     oscStatus.setColour (juce::Label::textColourId, error.isNotEmpty() ? errorColour : captionColour);
-    oscStatus.setText (error.isNotEmpty() ? error : "Listening on port " + juce::String (board->getOscBoundPort()), juce::dontSendNotification);
+    oscStatus.setText (error.isNotEmpty() ? error : "Listening on port " + juce::String (board->getOscPort().getBoundPort()), juce::dontSendNotification);
 }
 
 void TriggerSettings::labelTextChanged (juce::Label* label)
@@ -211,7 +211,7 @@ void TriggerSettings::labelTextChanged (juce::Label* label)
 
     if (label == &oscPortField)
     {
-        const auto previous = board != nullptr ? board->getOscSettings().port : 9001;
+        const auto previous = board != nullptr ? board->getOscPort().getSettings().port : 9001;
         const auto port = oscPortField.getText().trim().getIntValue();
         if (port < minimumPort || port > maximumPort || board == nullptr)
         {
@@ -219,7 +219,7 @@ void TriggerSettings::labelTextChanged (juce::Label* label)
             return;
         }
         oscPortField.setText (juce::String (port), juce::dontSendNotification);
-        board->configureOsc (oscToggle.getToggleState(), chosenOscAddress(), port);
+        board->getOscPort().configure (oscToggle.getToggleState(), chosenOscAddress(), port);
         showOscStatus();
     }
     else if (label == &httpAddressField)

@@ -1,9 +1,5 @@
 #include "BaseComponent.h"
 
-#include <cerrno>
-#include <cstring>
-#include <sys/socket.h>
-
 #include "cards/BoardHost.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ORVReceiver.h"
@@ -12,7 +8,6 @@
 #include "cards/SenderComponent.h"
 #include "displays/Alert.h"
 #include "model/ModuleNaming.h"
-#include "platform/SocketOptions.h"
 
 namespace
 {
@@ -20,17 +15,16 @@ const juce::Colour boardColour { 0xff282828 };
 const juce::String oscAddressPattern { "/MirevoApp" };
 constexpr int dropZoneHalfHeight = 125;
 constexpr juce::int64 lastOscTimeMs = 24 * 3600 * 1000 - 1;
-// The socket's buffer holds a few hundred datagrams; this only ends the
-// discarding should a sender outrun it.
-constexpr int maximumBacklogReads = 4096;
 } // namespace
 
 BaseComponent::BaseComponent (BoardHost* ownerToUse, Workspace& workspaceToUse, juce::AudioDeviceManager* devices)
     : owner (ownerToUse)
     , workspace (workspaceToUse)
     , audioDeviceManager (devices)
-    , oscInput (oscAddressPattern, [this] (const juce::OSCMessage& m)
-                { oscMessageReceived (m); })
+    , oscPort (oscAddressPattern, [this] (const juce::OSCMessage& m)
+               { oscMessageReceived (m); })
+    , dawLinkSocket ([this] (const juce::uint8* data, int size)
+                     { handDawLinkDatagramToReaders (data, size); })
 {
     workspace.getRoutings().addListener (this);
 
@@ -38,10 +32,7 @@ BaseComponent::BaseComponent (BoardHost* ownerToUse, Workspace& workspaceToUse, 
         button->addListener (this);
 
     juce::Logger::writeToLog ("func_111");
-    dawLinkSocket = std::make_unique<juce::DatagramSocket> (false);
-    allowPortSharing (*dawLinkSocket);
-    dawLinkSocket->bindToPort (dawLinkPort, dawLinkAddress);
-    allowPortSharing (*dawLinkSocket);
+    dawLinkSocket.bind();
 
     // The timer runs while a DAW-link reader exists (see addInputCard): an
     // empty board, or one without readers, never wakes the message thread.
@@ -52,10 +43,8 @@ BaseComponent::~BaseComponent()
 {
     stopTimer();
     workspace.getRoutings().removeListener (this);
-    dawLinkSocket.reset();
-
-    oscInput.disconnect();
-    oscSocket.reset();
+    dawLinkSocket.close();
+    oscPort.close();
 
     while (! outputs.isEmpty())
         outputs.removeLast();
@@ -106,7 +95,7 @@ LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned
     const auto isDawLink = owned->getKind() == InputKind::dawLink;
     if (isDawLink && std::none_of (inputCards.begin(), inputCards.end(), [] (LeftComponent* c)
                                    { return c->getKind() == InputKind::dawLink; }))
-        discardDawLinkBacklog();
+        dawLinkSocket.discardBacklog();
 
     auto* card = owned.release();
     addAndMakeVisible (card);
@@ -294,11 +283,6 @@ void BaseComponent::mouseDrag (const juce::MouseEvent& e)
     }
 
     repaint();
-}
-
-int BaseComponent::getOscBoundPort() const
-{
-    return oscSocket != nullptr ? oscSocket->getBoundPort() : -1;
 }
 
 void BaseComponent::mouseUp (const juce::MouseEvent& e)
@@ -544,41 +528,6 @@ void BaseComponent::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-void BaseComponent::configureOsc (bool enabled, const juce::String& address, int port)
-{
-    oscEnabled = enabled;
-    oscAddress = address;
-    oscPort = port;
-
-    oscInput.disconnect();
-    oscSocket.reset();
-    oscError.clear();
-
-    if (! enabled)
-        return;
-
-    // A switch that shows "on" while nothing listens misleads the operator:
-    // a failed bind is logged and shown on the preferences page.
-    const auto where = (oscAddress.isEmpty() ? juce::String ("all addresses") : oscAddress) + " port " + juce::String (oscPort);
-    if (oscPort < 1 || oscPort > 65535)
-    {
-        oscError = "OSC cannot listen on " + where + ": not a port number";
-        juce::Logger::writeToLog (oscError);
-        return;
-    }
-
-    oscSocket = std::make_unique<juce::DatagramSocket> (false);
-    if (! oscSocket->bindToPort (oscPort, oscAddress))
-    {
-        const auto reason = juce::String (std::strerror (errno));
-        oscSocket.reset();
-        oscError = "OSC cannot listen on " + where + ": " + reason;
-        juce::Logger::writeToLog (oscError);
-        return;
-    }
-    oscInput.connectToSocket (*oscSocket);
-}
-
 void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
 {
     if (message.size() == 5)
@@ -655,10 +604,8 @@ void BaseComponent::timerCallback()
         }
     }
 
-    if (hasDawLinkInput && dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
-        for (int n = 0; n < maximumDawLinkReadsPerTick; ++n)
-            if (! deliverDawLinkBuffer (dawLinkSocket->read (dawLinkBuffer.data(), dawLinkBufferSize, false)))
-                break;
+    if (hasDawLinkInput)
+        dawLinkSocket.readQueued();
 
     for (auto* card : inputCards)
         if (auto* reader = card->getDawLinkReader())
@@ -667,32 +614,9 @@ void BaseComponent::timerCallback()
     ++tickCounter;
 }
 
-bool BaseComponent::takeDawLinkDatagram (const juce::uint8* data, int size)
+void BaseComponent::handDawLinkDatagramToReaders (const juce::uint8* data, int size)
 {
-    const auto length = juce::jlimit (0, dawLinkBufferSize, size);
-    std::copy (data, data + length, dawLinkBuffer.begin());
-    return deliverDawLinkBuffer (length);
-}
-
-bool BaseComponent::deliverDawLinkBuffer (int size)
-{
-    if (size < dawLinkMinimumDatagram)
-        return false;
-
     for (auto* card : inputCards)
         if (auto* reader = card->getDawLinkReader())
-            reader->handleDawLinkDatagram (dawLinkBuffer.data(), size);
-    return true;
-}
-
-void BaseComponent::discardDawLinkBacklog()
-{
-    // Read directly: the framework's read cannot tell an empty queue from an
-    // empty datagram, and an empty datagram must not end the discarding.
-    if (dawLinkSocket != nullptr && dawLinkSocket->getBoundPort() >= 0)
-        for (int n = 0; n < maximumBacklogReads; ++n)
-            if (::recv (dawLinkSocket->getRawSocketHandle(), dawLinkBuffer.data(), dawLinkBuffer.size(), MSG_DONTWAIT) < 0)
-                break;
-
-    dawLinkBuffer.fill (0);
+            reader->handleDawLinkDatagram (data, size);
 }

@@ -6,19 +6,19 @@
 
 #include "cards/AddComponent.h"
 #include "cards/LeftComponent.h"
-#include "engines/OscInput.h"
+#include "engines/DawLinkSocket.h"
+#include "engines/OscPort.h"
 #include "model/InputKind.h"
 #include "model/Workspace.h"
-#include "model/WorkspaceDocument.h"
 
 class BoardHost;
 class SenderComponent;
 class ReceiverComponent;
 
-// The workspace board: the input column, the output column, the routings
-// drawn between them, OSC control of the generators and the DAW-link socket.
-// OSC arrives through OscInput, never through the framework's OSC receiver,
-// whose parser a single malformed datagram can make corrupt memory.
+// The workspace board: the input column, the output column and the routings
+// drawn between them. It owns the OSC port, whose messages drive its
+// generators, and the DAW-link socket, which its timer reads for the DAW-link
+// readers while any exists.
 class BaseComponent : public juce::Component,
                       public juce::Button::Listener,
                       public juce::Timer,
@@ -38,7 +38,6 @@ public:
     void timerCallback() override;
     void buttonClicked (juce::Button*) override;
 
-    void configureOsc (bool enabled, const juce::String& address, int port);
     void layoutCards();
 
     // Module creation as the add bar does it; each returns the new module's card
@@ -72,13 +71,9 @@ public:
 
     bool hasModules() const noexcept { return ! inputCards.isEmpty() || ! outputs.isEmpty(); }
     int getOutputColumnX() const noexcept { return outputColumnX; }
-    bool isOscListening() const noexcept { return oscSocket != nullptr; }
-    // What configureOsc was last given: the one copy of the workspace's OSC settings.
-    OscDocumentSettings getOscSettings() const { return { oscAddress, oscPort, oscEnabled }; }
-    int getOscBoundPort() const;
-    // Why the last configureOsc that switched OSC on left nothing listening; empty when it listens.
-    const juce::String& getOscError() const noexcept { return oscError; }
-    OscInput& getOscInput() noexcept { return oscInput; }
+    OscPort& getOscPort() noexcept { return oscPort; }
+    const OscPort& getOscPort() const noexcept { return oscPort; }
+    DawLinkSocket& getDawLinkSocket() noexcept { return dawLinkSocket; }
 
     BoardHost* owner = nullptr;
     Workspace& workspace;
@@ -94,20 +89,7 @@ public:
     static constexpr int outputCardHeight = 275;
     static constexpr int inputCardHeight = 200;
     static constexpr int inputAnchorXPosition = 368;
-    static constexpr int dawLinkPort = 5300;
-    static constexpr int dawLinkBufferSize = 51;
-    static constexpr int dawLinkMinimumDatagram = 15;
     static constexpr int timerPeriodMs = 4;
-    // Sixteen thousand datagrams a second, more than a dozen plug-ins on the
-    // shortest audio blocks send; a flood beyond it waits in (and overflows)
-    // the socket instead of holding the message thread.
-    static constexpr int maximumDawLinkReadsPerTick = 64;
-
-    // One datagram as the DAW-link socket hands it over: copied over the
-    // start of the board's buffer (bytes a shorter one does not cover stay
-    // from the one before) and given to every DAW-link reader. False, with
-    // nothing handed on, for one too short to judge: the tick's reading ends there.
-    bool takeDawLinkDatagram (const juce::uint8* data, int size);
 
     // Far above any show (tens of modules), low enough that the program still
     // opens and closes a full workspace within a second or two.
@@ -120,8 +102,8 @@ private:
     // Shows the card below the other inputs; the board owns it from then on.
     LeftComponent* addInputCard (std::unique_ptr<LeftComponent> card);
 
-    bool deliverDawLinkBuffer (int size);
-    void discardDawLinkBacklog();
+    // Gives one datagram from the DAW-link socket to every DAW-link reader.
+    void handDawLinkDatagramToReaders (const juce::uint8* data, int size);
     int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
     // Never 0: a document may give one output more routings than its zone has pixels.
     int stepFor (int routingCount) const noexcept { return juce::jmax (1, 250 / (routingCount + 1)); }
@@ -132,15 +114,8 @@ private:
 
     int tickCounter = 0;
     bool hasDawLinkInput = false;
-    bool oscEnabled = false;
-    juce::String oscAddress { "127.0.0.1" };
-    int oscPort = 9001;
-    std::unique_ptr<juce::DatagramSocket> oscSocket;
-    juce::String oscError;
-    OscInput oscInput;
-    std::unique_ptr<juce::DatagramSocket> dawLinkSocket;
-    juce::String dawLinkAddress { "127.0.0.1" };
-    std::array<juce::uint8, dawLinkBufferSize> dawLinkBuffer {};
+    OscPort oscPort;
+    DawLinkSocket dawLinkSocket;
     int lastPointerX = 0, lastPointerY = 0;
     bool connectingStarted = false;
     bool connectingNewRouting = false;

@@ -20,7 +20,7 @@ namespace DawLinkDatagram
 constexpr int port = 5300;
 constexpr int identificationSize = 51;
 constexpr int timecodeSize = 17;
-// The board stops reading for a tick at a shorter datagram.
+// The DAW-link socket stops reading for a tick at a shorter datagram.
 constexpr int minimumSize = 15;
 constexpr int nameSize = 40;
 constexpr int largestInstanceId = 16383;

@@ -28,7 +28,7 @@ int readInt (const juce::XmlElement& element, const char* name, int defaultValue
     return std::atoi (element.getStringAttribute (name).toRawUTF8());
 }
 
-void writeOsc (juce::XmlElement& root, const OscDocumentSettings& s)
+void writeOsc (juce::XmlElement& root, const OscSettings& s)
 {
     auto* e = root.createNewChildElement ("osc");
     e->setAttribute ("ip", s.ip);
@@ -56,9 +56,9 @@ void writeGeneral (juce::XmlElement& root, const GeneralDocumentSettings& s)
     e->setAttribute ("bootComponentSecondary", s.bootComponentSecondary);
 }
 
-OscDocumentSettings readOsc (const juce::XmlElement& e)
+OscSettings readOsc (const juce::XmlElement& e)
 {
-    OscDocumentSettings s;
+    OscSettings s;
     s.ip = e.getStringAttribute ("ip", s.ip);
     s.port = readInt (e, "port", s.port);
     s.enabled = readBool (e, "enabled", s.enabled);

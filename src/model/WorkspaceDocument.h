@@ -2,14 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engines/OscSettings.h"
+
 // The settings of a workspace that are not modules or routings, with the
-// defaults a document falls back to when an attribute is missing.
-struct OscDocumentSettings
-{
-    juce::String ip { "127.0.0.1" };
-    int port = 9001;
-    bool enabled = false;
-};
+// defaults a document falls back to when an attribute is missing. The OSC
+// settings are the OSC port's own (OscSettings), so that the document, the
+// preferences page and the socket keep one copy.
 
 struct HttpDocumentSettings
 {
@@ -51,11 +49,11 @@ bool readBool (const juce::XmlElement& element, const char* name, bool defaultVa
 // Integers are read with atoi's rules: the leading number, else 0.
 int readInt (const juce::XmlElement& element, const char* name, int defaultValue);
 
-void writeOsc (juce::XmlElement& root, const OscDocumentSettings&);
+void writeOsc (juce::XmlElement& root, const OscSettings&);
 void writeHttp (juce::XmlElement& root, const HttpDocumentSettings&);
 void writeGeneral (juce::XmlElement& root, const GeneralDocumentSettings&);
 
-OscDocumentSettings readOsc (const juce::XmlElement&);
+OscSettings readOsc (const juce::XmlElement&);
 HttpDocumentSettings readHttp (const juce::XmlElement&);
 GeneralDocumentSettings readGeneral (const juce::XmlElement&);
 } // namespace WorkspaceDocument

@@ -7,18 +7,11 @@
 #include "engines/OscInput.h"
 #include "support/OscBytes.h"
 #include "support/SpawnedProcess.h"
+#include "support/UdpPorts.h"
 #include "support/WorkspaceFixture.h"
 
 namespace
 {
-// A port the kernel just handed out and nobody holds: tests running side by
-// side never meet on it, as they could on a port derived from their pids.
-int freeUdpPort()
-{
-    juce::DatagramSocket probe (false);
-    return probe.bindToPort (0, "127.0.0.1") ? probe.getBoundPort() : -1;
-}
-
 // Generators driven over real OSC datagrams sent by liblo's oscsend.
 struct OscControlTest : WorkspaceFixture
 {
@@ -32,13 +25,13 @@ struct OscControlTest : WorkspaceFixture
 
         port = freeUdpPort();
         ASSERT_GT (port, 0);
-        top->getBoard().configureOsc (true, "127.0.0.1", port);
-        ASSERT_EQ (top->getBoard().getOscBoundPort(), port);
+        top->getBoard().getOscPort().configure (true, "127.0.0.1", port);
+        ASSERT_EQ (top->getBoard().getOscPort().getBoundPort(), port);
     }
 
-    void send (const std::string& types, const std::string& args, int toPort = 0)
+    void send (const std::string& types, const std::string& args)
     {
-        const auto command = "oscsend 127.0.0.1 " + std::to_string (toPort != 0 ? toPort : port) + " /MirevoApp " + types + " " + args;
+        const auto command = "oscsend 127.0.0.1 " + std::to_string (port) + " /MirevoApp " + types + " " + args;
         ASSERT_EQ (runCommand (command).exitCode, 0) << command;
     }
 
@@ -123,32 +116,6 @@ TEST_F (OscControlTest, SetTimeAndIgnoredForms)
                              { return barrier->getInputTimeMs() == barrierMs; }));
         EXPECT_EQ (generator->getInputTimeMs(), 3'723'004) << "ignored";
     }
-}
-
-TEST_F (OscControlTest, ReconfiguringClosesTheOldSocket)
-{
-    const auto oldPort = port;
-    auto newPort = freeUdpPort();
-    while (newPort == oldPort)
-        newPort = freeUdpPort();
-
-    // The old reading thread sleeps with no timeout: it has to be woken, not waited out.
-    const auto before = juce::Time::getMillisecondCounterHiRes();
-    top->getBoard().configureOsc (true, "127.0.0.1", newPort);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
-    ASSERT_EQ (top->getBoard().getOscBoundPort(), newPort);
-
-    send ("siiii", "'Generator 1' 0 0 9 0", oldPort);
-    EXPECT_FALSE (settle ([this]
-                          { return generator->getInputTimeMs() == 9000; },
-                          500));
-
-    send ("siiii", "'Generator 1' 0 0 9 0", newPort);
-    EXPECT_TRUE (settle ([this]
-                         { return generator->getInputTimeMs() == 9000; }));
-
-    top->getBoard().configureOsc (false, "127.0.0.1", newPort);
-    EXPECT_FALSE (top->getBoard().isOscListening());
 }
 
 TEST_F (OscControlTest, MalformedDatagramsAreIgnoredAndTheBoardObeysAfterwards)

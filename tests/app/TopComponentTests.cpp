@@ -303,7 +303,7 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
     auto& http = top.getWorkspace().getHttpSettings();
     EXPECT_TRUE (http.enabled.load()) << "the document switches the live setting the senders read";
     EXPECT_EQ (http.getIdentifier(), "cue1");
-    EXPECT_EQ (top.getBoard().getOscSettings().port, 9123);
+    EXPECT_EQ (top.getBoard().getOscPort().getSettings().port, 9123);
 
     auto& queue = top.getWorkspace().getTriggerQueue();
     queue.takeAll();

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "cards/GeneratorComponent.h"
 #include "engines/TriggerQueue.h"
-#include "support/CapturingLogger.h"
 #include "support/MessageLoop.h"
 #include "support/SpawnedProcess.h"
+#include "support/UdpPorts.h"
 #include "support/WorkspaceFixture.h"
 
 namespace
@@ -45,23 +43,6 @@ struct TriggerSettingsTest : WorkspaceFixture
                          700);
     }
 };
-
-// A UDP port held the way most programs hold one: without address reuse.
-struct HeldPort
-{
-    explicit HeldPort (int port)
-    {
-        fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons ((uint16_t) port);
-        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        held = ::bind (fd, (sockaddr*) &a, sizeof (a)) == 0;
-    }
-    ~HeldPort() { ::close (fd); }
-    int fd = -1;
-    bool held = false;
-};
 } // namespace
 
 TEST_F (TriggerSettingsTest, PortFieldRefusesOutOfRangeAndAValidPortMovesTheReceiver)
@@ -74,8 +55,8 @@ TEST_F (TriggerSettingsTest, PortFieldRefusesOutOfRangeAndAValidPortMovesTheRece
     ASSERT_EQ (page().oscAddressChoice.getText(), "127.0.0.1");
     type (page().oscPortField, juce::String (port));
     click (page().oscToggle);
-    ASSERT_TRUE (board().isOscListening()) << board().getOscError();
-    EXPECT_EQ (board().getOscBoundPort(), port);
+    ASSERT_TRUE (board().getOscPort().isListening()) << board().getOscPort().getError();
+    EXPECT_EQ (board().getOscPort().getBoundPort(), port);
 
     struct Case
     {
@@ -90,26 +71,25 @@ TEST_F (TriggerSettingsTest, PortFieldRefusesOutOfRangeAndAValidPortMovesTheRece
         SCOPED_TRACE (c.typed);
         type (page().oscPortField, c.typed);
         EXPECT_EQ (page().oscPortField.getText(), juce::String (c.expectedPort));
-        EXPECT_EQ (board().getOscSettings().port, c.expectedPort);
+        EXPECT_EQ (board().getOscPort().getSettings().port, c.expectedPort);
         type (page().oscPortField, juce::String (port)); // back, for the next case
     }
 
     // A valid port reconfigures the receiver: the new port hears, the old one no longer does.
     type (page().oscPortField, juce::String (newPort));
-    EXPECT_EQ (board().getOscBoundPort(), newPort);
+    EXPECT_EQ (board().getOscPort().getBoundPort(), newPort);
     EXPECT_FALSE (oscReaches (*generator, port, 7)) << "the old port still listens";
     EXPECT_TRUE (oscReaches (*generator, newPort, 9)) << "the new port does not listen";
     EXPECT_TRUE (top->serialiseWorkspace().contains ("port=\"" + juce::String (newPort) + "\" enabled=\"1\""));
 
     click (page().oscToggle);
-    EXPECT_FALSE (board().isOscListening());
+    EXPECT_FALSE (board().getOscPort().isListening());
     EXPECT_FALSE (oscReaches (*generator, newPort, 11));
 }
 
-// A switch that shows "on" while nothing listens misleads: the page and the log say why.
-TEST_F (TriggerSettingsTest, ABindFailureIsShownOnThePageAndLogged)
+// A switch that shows "on" while nothing listens misleads: the page says why.
+TEST_F (TriggerSettingsTest, ABindFailureIsShownOnThePage)
 {
-    CapturingLogger log;
     const auto port = basePort();
 
     HeldPort held (port);
@@ -117,10 +97,8 @@ TEST_F (TriggerSettingsTest, ABindFailureIsShownOnThePageAndLogged)
     type (page().oscPortField, juce::String (port));
     click (page().oscToggle);
     EXPECT_TRUE (page().oscToggle.getToggleState());
-    EXPECT_FALSE (board().isOscListening());
+    EXPECT_FALSE (board().getOscPort().isListening());
     EXPECT_TRUE (page().oscStatus.getText().contains ("Address already in use")) << page().oscStatus.getText();
-    EXPECT_TRUE (log.getLines().joinIntoString ("\n").contains ("OSC cannot listen on 127.0.0.1 port " + juce::String (port)))
-        << log.getLines().joinIntoString ("\n");
 
     // A document naming an address this machine does not have.
     const auto file = document ("far.orvmv", "<osc ip=\"192.0.2.7\" port=\"" + juce::String (port + 1) + "\" enabled=\"1\"/>");
@@ -132,8 +110,8 @@ TEST_F (TriggerSettingsTest, ABindFailureIsShownOnThePageAndLogged)
     // "All addresses" binds to any: what an empty address in a document means.
     page().oscAddressChoice.setSelectedId (1, juce::sendNotificationSync);
     ASSERT_EQ (page().oscAddressChoice.getText(), TriggerSettings::allAddressesText);
-    EXPECT_TRUE (board().isOscListening()) << board().getOscError();
-    EXPECT_EQ (board().getOscSettings().ip, juce::String());
+    EXPECT_TRUE (board().getOscPort().isListening()) << board().getOscPort().getError();
+    EXPECT_EQ (board().getOscPort().getSettings().ip, juce::String());
     EXPECT_TRUE (page().oscStatus.getText().startsWith ("Listening")) << page().oscStatus.getText();
     auto* generator = board().addGenerator ("Generator 1")->getGenerator();
     EXPECT_TRUE (oscReaches (*generator, port + 1, 5)) << "loopback reaches a socket bound to all addresses";

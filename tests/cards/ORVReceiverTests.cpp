@@ -336,10 +336,6 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
     a->instanceBox.setSelectedId (3, juce::sendNotificationSync);
     b->instanceBox.setSelectedId (3, juce::sendNotificationSync);
 
-    // A 14-byte datagram ends a tick's reading; what follows comes with the next.
-    auto shortOne = P::timecodeOfCount (2, 100, fps25);
-    shortOne.resize (14);
-    send (shortOne);
     send (P::timecodeOfCount (2, 250, fps25));
     ASSERT_TRUE (runUntil ([&]
                            { return a->getInputState() == 2 && b->getInputState() == 2; },
@@ -467,45 +463,4 @@ TEST (ORVReceiverBoard, AReaderSeesOnlyWhatArrivedWhileItExisted)
         EXPECT_EQ (reader->getInputTimeMs(), 13'000);
         board.deleteAllModules();
     }
-}
-
-// A flood is read a bounded number of datagrams per tick, so the message
-// thread keeps time for keys and OSC between ticks.
-TEST (ORVReceiverBoard, EachTickReadsABoundedNumberOfDatagrams)
-{
-    PrivateDawLink link;
-    if (! link.open())
-        GTEST_SKIP() << link.ns.whyUnavailable();
-    auto& board = link.board();
-
-    auto* reader = board.addDawLinkReader ("DAW")->getDawLinkReader();
-    link.send (P::identification (2, "Live"));
-    ASSERT_TRUE (runUntil ([&]
-                           { return reader->instanceBox.getNumItems() == 1; },
-                           2000));
-    reader->instanceBox.setSelectedId (3, juce::sendNotificationSync);
-
-    // The test ticks the board itself from here on.
-    board.stopTimer();
-    const auto rows = [&]
-    { return link.top->getEventLog().getFullTable().getNumChildElements(); };
-    const auto before = rows();
-
-    constexpr int sent = 200;
-    for (int n = 1; n <= sent; ++n)
-        link.send (P::timecodeOfCount (2, 1000 + n, fps25));
-
-    board.timerCallback();
-    const auto firstTick = rows() - before;
-    EXPECT_GT (firstTick, 0);
-    EXPECT_LE (firstTick, BaseComponent::maximumDawLinkReadsPerTick);
-
-    int ticks = 1;
-    for (int last = -1; rows() != last && ticks < 100; ++ticks)
-    {
-        last = rows();
-        board.timerCallback();
-    }
-    EXPECT_GT (rows() - before, BaseComponent::maximumDawLinkReadsPerTick) << "the rest came with the following ticks";
-    EXPECT_GT (ticks, 2);
 }
