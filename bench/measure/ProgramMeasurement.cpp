@@ -1,5 +1,8 @@
 #include "Measure.h"
 
+// Before X11's headers, whose macros (KeyPress, None) break the framework's.
+#include "InProcessSenders.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -15,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -242,6 +246,8 @@ struct CpuSample
 {
     double process = 0.0;
     std::map<int, std::pair<juce::String, double>> threads;
+    // Times each thread was put on a CPU, where the kernel keeps them: its wakes.
+    std::map<int, long> slices;
 };
 
 double ticksOf (const juce::String& stat)
@@ -265,6 +271,8 @@ CpuSample sampleCpu (pid_t pid)
         const auto schedstat = task.getChildFile ("schedstat").loadFileAsString();
         const double seconds = schedstat.isNotEmpty() ? schedstat.getLargeIntValue() * 1e-9 : ticksOf (stat);
         s.threads[task.getFileName().getIntValue()] = { name, seconds };
+        const auto schedFields = juce::StringArray::fromTokens (schedstat, " ", "");
+        s.slices[task.getFileName().getIntValue()] = schedFields.size() >= 3 ? (long) schedFields[2].getLargeIntValue() : 0;
     }
 
     return s;
@@ -289,6 +297,40 @@ double threadPercent (const CpuSample& before, const CpuSample& after, double wa
     return percent;
 }
 
+// What the threads of one name used over a window: percent of one core, how
+// many there were and how often they were put on a CPU.
+struct ThreadUse
+{
+    double percent = 0.0;
+    int count = 0;
+    long slices = 0;
+};
+
+std::map<juce::String, ThreadUse> cpuByName (const CpuSample& before, const CpuSample& after, double wall)
+{
+    std::map<juce::String, ThreadUse> byName;
+    for (const auto& [tid, thread] : after.threads)
+    {
+        const auto was = before.threads.find (tid);
+        const auto slicesWere = before.slices.find (tid);
+        const auto slicesNow = after.slices.find (tid);
+        auto& entry = byName[thread.first];
+        entry.percent += (thread.second - (was != before.threads.end() ? was->second.second : 0.0)) / wall * 100.0;
+        entry.count += 1;
+        entry.slices += (slicesNow != after.slices.end() ? slicesNow->second : 0) - (slicesWere != before.slices.end() ? slicesWere->second : 0);
+    }
+    return byName;
+}
+
+juce::String describe (const std::map<juce::String, ThreadUse>& byName)
+{
+    juce::String text;
+    for (const auto& [name, use] : byName)
+        if (use.percent >= 0.05)
+            text << "  " << name << (use.count > 1 ? " x" + juce::String (use.count) : juce::String()) << " " << juce::String (use.percent, 2) << "%";
+    return text;
+}
+
 // A second process (the bare window) may be measured over the same window, so
 // that both figures meet the same moment of a shared machine.
 juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& tickPercent, pid_t besidePid = -1, double* besidePercent = nullptr)
@@ -306,26 +348,14 @@ juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& ti
 
     // Clock ticks miss most of the short wakes of an idle program; the
     // scheduler's own run time of each thread does not.
-    processPercent = 0.0;
     tickPercent = (after.process - before.process) / wall * 100.0;
 
-    std::map<juce::String, std::pair<double, int>> byName;
-    for (const auto& [tid, thread] : after.threads)
-    {
-        const auto was = before.threads.find (tid);
-        const double used = thread.second - (was != before.threads.end() ? was->second.second : 0.0);
-        auto& entry = byName[thread.first];
-        entry.first += used / wall * 100.0;
-        entry.second += 1;
-        processPercent += used / wall * 100.0;
-    }
+    const auto byName = cpuByName (before, after, wall);
+    processPercent = 0.0;
+    for (const auto& [name, use] : byName)
+        processPercent += use.percent;
 
-    juce::String text;
-    for (const auto& [name, figure] : byName)
-        if (figure.first >= 0.05)
-            text << "  " << name << (figure.second > 1 ? " x" + juce::String (figure.second) : juce::String()) << " " << juce::String (figure.first, 2) << "%";
-
-    return text;
+    return describe (byName);
 }
 
 //==============================================================================
@@ -606,19 +636,28 @@ constexpr const char* peerAddress = "127.0.0.3";
 constexpr double periodMs25 = 40.0;
 constexpr double periodMs2997 = 1001.0 / 30.0;
 
+// Generator i's start: spread over the day, none near midnight, so that no
+// label wraps.
+int scaleStartMs (int i)
+{
+    return ((i % 20) + 1) * 3'600'000 + i * 60'000;
+}
+
+// Sender i's rate as the document gives it: 25 and 29.97 drop-frame alternating.
+int scaleRateIndex (int i)
+{
+    return i % 2 == 0 ? 3 : 1;
+}
+
 juce::String scaleDocument (int senders)
 {
     juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Config>\n";
 
-    // Starts spread over the day, none near midnight, so that no label wraps.
     for (int i = 1; i <= senders; ++i)
-    {
-        const int startMs = ((i % 20) + 1) * 3'600'000 + i * 60'000;
-        xml << "  <leftBlock Name=\"Generator " << i << "\" Mode=\"1\" Start=\"" << startMs << "\" StartMs=\"" << startMs << "\" fm=\"0\"/>\n";
-    }
+        xml << "  <leftBlock Name=\"Generator " << i << "\" Mode=\"1\" Start=\"" << scaleStartMs (i) << "\" StartMs=\"" << scaleStartMs (i) << "\" fm=\"0\"/>\n";
 
     for (int i = 1; i <= senders; ++i)
-        xml << "  <sender Name=\"Sender " << i << "\" outputMode=\"2\" fps=\"" << (i % 2 == 0 ? 3 : 1)
+        xml << "  <sender Name=\"Sender " << i << "\" outputMode=\"2\" fps=\"" << scaleRateIndex (i)
             << "\" offset=\"0\" clockmode=\"0\" midi=\"no midi\" audio=\"no audio\" ip=\"" << senderAddress << "\" inf=\"0\"/>\n";
 
     for (int i = 1; i <= senders; ++i)
@@ -786,6 +825,44 @@ bool playGenerators (int count)
     return true;
 }
 
+double expectedPacketsPerSecond (int senders)
+{
+    return senders / 2 * 1000.0 / periodMs2997 + (senders - senders / 2) * 1000.0 / periodMs25;
+}
+
+// The tap of the wire both columns share: the senders' packets and the plain
+// peer's, stamped on arrival, over the same window. Its threads carry names
+// of their own, so that the measuring process can tell them from what it
+// measures when that runs in the same process.
+struct WireTap
+{
+    std::vector<Stamped> fromSenders, fromPeer;
+    std::thread senderListener, peerListener, peer;
+
+    explicit WireTap (Clock::time_point until)
+        : senderListener ([this, until]
+                          {
+                              pthread_setname_np (pthread_self(), "Wire tap");
+                              receiveStamped (senderAddress, until, fromSenders); })
+        , peerListener ([this, until]
+                        {
+                            pthread_setname_np (pthread_self(), "Wire tap");
+                            receiveStamped (peerAddress, until, fromPeer); })
+        , peer ([until]
+                {
+                    pthread_setname_np (pthread_self(), "Plain peer");
+                    sendPeer (until); })
+    {
+    }
+
+    void join()
+    {
+        senderListener.join();
+        peerListener.join();
+        peer.join();
+    }
+};
+
 bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int senders, int seconds, double idlePercent, double& runningPercent)
 {
     Program program;
@@ -797,7 +874,7 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
     }
 
     // Play is harmless to repeat; the packets show when every sender runs.
-    const double expected = senders / 2 * 1000.0 / periodMs2997 + (senders - senders / 2) * 1000.0 / periodMs25;
+    const double expected = expectedPacketsPerSecond (senders);
     int packets = 0;
     for (int attempt = 0; attempt < 5 && senders > 0 && packets < expected * 0.95; ++attempt)
     {
@@ -808,23 +885,14 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
     std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
 
     const auto loadBefore = loadAverage();
-    const auto until = Clock::now() + std::chrono::seconds (seconds);
-    std::vector<Stamped> fromSenders, fromPeer;
-    std::thread senderListener ([&]
-                                { receiveStamped (senderAddress, until, fromSenders); });
-    std::thread peerListener ([&]
-                              { receiveStamped (peerAddress, until, fromPeer); });
-    std::thread peer ([&]
-                      { sendPeer (until); });
+    WireTap tap (Clock::now() + std::chrono::seconds (seconds));
     double ticks = 0.0;
     cpuOver (program.pid, seconds, runningPercent, ticks);
-    senderListener.join();
-    peerListener.join();
-    peer.join();
+    tap.join();
     const double resident = residentMb (program.pid);
 
-    const auto mine = latenessOf (fromSenders);
-    const auto plain = latenessOf (fromPeer);
+    const auto mine = latenessOf (tap.fromSenders);
+    const auto plain = latenessOf (tap.fromPeer);
     const double perSender = senders > 0 ? (runningPercent - idlePercent) / senders : 0.0;
     std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.1f MB | %s -> %s |\n",
                  senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
@@ -834,6 +902,188 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
 
     const bool allRunning = senders == 0 || mine.streams == senders;
     return allRunning && program.alive();
+}
+
+//==============================================================================
+// No window: the same senders as engines in this process (see
+// InProcessSenders), tapped and compared with the peer exactly as above. What
+// the engines cost is this process's own CPU over the window less the same
+// window with no engines (the tap, the peer and the wait run in both).
+constexpr const char* senderThreadName = "Sender thread";
+constexpr int hostPeriodMs = 100;
+
+struct EngineShare
+{
+    double percent = 0.0;    // the whole process, percent of one core
+    double residentMb = 0.0; // the whole process
+};
+
+// What the last (largest) step showed of the sender threads and the peer,
+// for what a shared timing thread would save.
+struct WakeFigures
+{
+    int senders = 0;
+    int rates = 0;
+    double wakesPerSecond = 0.0;  // all sender threads together
+    double usPerWake = 0.0;       // a sender thread's CPU per wake
+    double peerUsPerFrame = 0.0;  // the plain peer: one wake and one sendto a frame
+    double framesPerSecond = 0.0; // all senders' packets on the wire
+};
+
+// The calling thread does a card's part while the engines run: it drains
+// their log queues as the cards' refresh would.
+void hostUntil (InProcessSenders& engines, Clock::time_point until)
+{
+    while (Clock::now() < until)
+    {
+        std::this_thread::sleep_for (std::min<Clock::duration> (std::chrono::milliseconds (hostPeriodMs), until - Clock::now()));
+        engines.flushLogs();
+    }
+}
+
+std::vector<InProcessSenders::Setup> scaleSetups (int senders)
+{
+    std::vector<InProcessSenders::Setup> setups;
+    for (int i = 1; i <= senders; ++i)
+        setups.push_back ({ scaleStartMs (i), scaleRateIndex (i) });
+    return setups;
+}
+
+bool measureNoWindowStep (int senders, int seconds, const EngineShare& idle, EngineShare& measured, WakeFigures& wakes)
+{
+    InProcessSenders engines (scaleSetups (senders), senderAddress);
+
+    const double expected = expectedPacketsPerSecond (senders);
+    int packets = 0;
+    for (int attempt = 0; attempt < 5 && senders > 0 && packets < expected * 0.95; ++attempt)
+    {
+        engines.playAll();
+        hostUntil (engines, Clock::now() + std::chrono::seconds (1));
+        packets = senderPacketsPerSecond();
+        engines.flushLogs();
+    }
+    hostUntil (engines, Clock::now() + std::chrono::seconds (settleSeconds));
+
+    const auto loadBefore = loadAverage();
+    const auto until = Clock::now() + std::chrono::seconds (seconds);
+    WireTap tap (until);
+    const auto before = sampleCpu (getpid());
+    const auto begin = Clock::now();
+    hostUntil (engines, until);
+    const auto after = sampleCpu (getpid());
+    const double wall = secondsSince (begin);
+    tap.join();
+
+    const auto byName = cpuByName (before, after, wall);
+    measured = {};
+    for (const auto& [name, use] : byName)
+        measured.percent += use.percent;
+    measured.residentMb = residentMb (getpid());
+
+    const auto threads = byName.count (senderThreadName) > 0 ? byName.at (senderThreadName) : ThreadUse {};
+    const auto peer = byName.count ("Plain peer") > 0 ? byName.at ("Plain peer") : ThreadUse {};
+    const double threadSeconds = threads.percent / 100.0 * wall;
+    wakes.senders = senders;
+    wakes.rates = std::min (senders, 2);
+    wakes.wakesPerSecond = (double) threads.slices / wall;
+    wakes.usPerWake = threads.slices > 0 ? threadSeconds / (double) threads.slices * 1e6 : 0.0;
+    wakes.peerUsPerFrame = peer.percent / 100.0 * periodMs25 * 1e3;
+
+    const auto mine = latenessOf (tap.fromSenders);
+    const auto plain = latenessOf (tap.fromPeer);
+    const double over = measured.percent - idle.percent;
+    wakes.framesPerSecond = (double) mine.packets / wall;
+    std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.3f %% | %.1f | %.1f us | %.1f MB | %s -> %s |\n",
+                 senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
+                 percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
+                 senders > 0 ? over : measured.percent, senders > 0 ? over / senders : 0.0,
+                 senders > 0 ? threads.percent / senders : 0.0, senders > 0 ? wakes.wakesPerSecond / senders : 0.0, wakes.usPerWake,
+                 senders > 0 ? measured.residentMb - idle.residentMb : measured.residentMb, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+    std::fflush (stdout);
+
+    return senders == 0 || (mine.streams == senders && engines.runningCount() == senders);
+}
+
+// The CPU one 19-byte datagram costs the thread that sends it on loopback,
+// to a socket that another thread drains.
+double sendtoMicroseconds()
+{
+    constexpr const char* drainAddress = "127.0.0.4";
+    constexpr int datagrams = 20'000;
+
+    Udp drain;
+    if (! drain.bind (drainAddress, artNetPort))
+        return 0.0;
+
+    std::atomic<bool> draining { true };
+    std::thread drainer ([&]
+                         {
+                             std::uint8_t buffer[64];
+                             while (draining)
+                                 (void) recv (drain.fd, buffer, sizeof (buffer), 0); });
+
+    Udp out;
+    const auto to = Udp::addressOf (drainAddress, artNetPort);
+    std::uint8_t packet[19] = {};
+    timespec begin {}, end {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &begin);
+    for (int i = 0; i < datagrams; ++i)
+    {
+        ::sendto (out.fd, packet, sizeof (packet), MSG_DONTWAIT, (const sockaddr*) &to, sizeof (to));
+        // The engines send one datagram at a time, never in a burst that
+        // would find the drain behind.
+        if (i % 64 == 63)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
+
+    draining = false;
+    drainer.join();
+    return ((double) (end.tv_sec - begin.tv_sec) * 1e6 + (double) (end.tv_nsec - begin.tv_nsec) * 1e-3) / datagrams;
+}
+
+bool measureNoWindow (int seconds, const std::vector<int>& sizes)
+{
+    std::printf ("\nno window: the same senders as engines in this process (a SenderEngine fed by a playing GeneratorClock each), no display;\n"
+                 "CPU and resident memory are this process's own over the window less the same window with no engines (row 0:\n"
+                 "the tap, the peer and the wait alone), so they include receiving the extra packets on the tap; sender threads are\n"
+                 "the engines' own threads alone; wakes from /proc/self/task/*/schedstat\n\n");
+    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender thread | wakes/s per thread | CPU per wake | resident over idle | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    std::fflush (stdout);
+
+    EngineShare idle, running;
+    WakeFigures wakes;
+    bool ok = measureNoWindowStep (0, seconds, {}, idle, wakes);
+    for (const int senders : sizes)
+        ok = measureNoWindowStep (senders, seconds, idle, running, wakes) && ok;
+
+    // One thread for all senders would wake once for each distinct deadline:
+    // at most once a frame of each rate when the senders of one rate share
+    // their phase (they do here: all were placed together), instead of once a
+    // frame for every sender. Each wake it saves costs a sender thread its
+    // CPU per wake less the sendto it would still make.
+    const double sendUs = sendtoMicroseconds();
+    const double sharedWakes = wakes.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25;
+    const double savedWakes = std::max (0.0, wakes.wakesPerSecond - sharedWakes);
+    const double savedPercent = savedWakes * std::max (0.0, wakes.usPerWake - sendUs) * 1e-6 * 100.0;
+    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, at %.1f us of CPU\n"
+                 "each; one sendto of a 19-byte datagram costs %.1f us here; the plain peer spends %.1f us a frame (one wake, one sendto)\n",
+                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, sendUs, wakes.peerUsPerFrame);
+    std::printf ("a shared timing thread would wake about %.0f times/s instead of %.0f: about %.2f %% of a core saved (%.4f %% per sender)\n",
+                 sharedWakes, wakes.wakesPerSecond, savedPercent, wakes.senders > 0 ? savedPercent / wakes.senders : 0.0);
+    std::fflush (stdout);
+    return ok;
+}
+
+// The program's sockets and the measuring program's meet nobody else's in a
+// network namespace of their own, where this program may make one (root).
+void usePrivateNetwork()
+{
+    if (geteuid() == 0 && unshare (CLONE_NEWNET) == 0)
+        (void) std::system ("ip link set lo up");
+    else
+        std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
 }
 
 // Both measurements start alike: the program must exist, the network is a
@@ -846,10 +1096,7 @@ bool prepare (const juce::String& path, XvfbDisplay& display)
         return false;
     }
 
-    if (geteuid() == 0 && unshare (CLONE_NEWNET) == 0)
-        (void) std::system ("ip link set lo up");
-    else
-        std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
+    usePrivateNetwork();
 
     if (! display.start())
     {
@@ -886,25 +1133,38 @@ bool measureProgram (const juce::String& path, int memoryMinutes)
     return ok;
 }
 
-bool measureScale (const juce::String& path, int seconds)
+bool measureScale (const juce::String& path, int seconds, bool withWindow, int onlySenders)
 {
-    XvfbDisplay display;
-    if (! prepare (path, display))
-        return false;
+    const auto sizes = onlySenders > 0 ? std::vector<int> { onlySenders } : std::vector<int> { 1, 4, 16, 64 };
+    bool ok = true;
 
-    std::printf ("Mirevo at %s on %s with its window, %d cores, %d s per step; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(),
-                 (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
-    std::printf ("lateness in ms (p50 / p99) against each stream's own best frame; per sender = (running - no senders) / N\n\n");
-    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU | per sender | resident | load |\n");
-    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
-    std::fflush (stdout);
-
-    double idle = 0.0;
-    bool ok = measureScaleStep (display, path, 0, seconds, 0.0, idle);
-    for (const int senders : { 1, 4, 16, 64 })
+    if (withWindow)
     {
-        double running = 0.0;
-        ok = measureScaleStep (display, path, senders, seconds, idle, running) && ok;
+        XvfbDisplay display;
+        if (! prepare (path, display))
+            return false;
+
+        std::printf ("Mirevo at %s on %s with its window, %d cores, %d s per step; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(),
+                     (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
+        std::printf ("lateness in ms (p50 / p99) against each stream's own best frame; per sender = (running - no senders) / N\n\n");
+        std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU | per sender | resident | load |\n");
+        std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+        std::fflush (stdout);
+
+        double idle = 0.0;
+        ok = measureScaleStep (display, path, 0, seconds, 0.0, idle);
+        for (const int senders : sizes)
+        {
+            double running = 0.0;
+            ok = measureScaleStep (display, path, senders, seconds, idle, running) && ok;
+        }
     }
-    return ok;
+    else
+    {
+        usePrivateNetwork();
+        std::printf ("%d cores, %d s per step; load %s\n", (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
+    }
+
+    // The display has ended by now: nothing of it runs beside the engines.
+    return measureNoWindow (seconds, sizes) && ok;
 }
