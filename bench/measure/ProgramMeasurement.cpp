@@ -1042,6 +1042,29 @@ double sendtoMicroseconds()
     return ((double) (end.tv_sec - begin.tv_sec) * 1e6 + (double) (end.tv_nsec - begin.tv_nsec) * 1e-3) / datagrams;
 }
 
+// The CPU a thread spends on one wake alone: asleep to an absolute deadline
+// a frame (25 fps) ahead, woken, nothing sent.
+double bareWakeMicroseconds()
+{
+    constexpr int wakes = 75;
+    const long periodNs = (long) (periodMs25 * 1e6);
+    timespec next {}, begin {}, end {};
+    clock_gettime (CLOCK_MONOTONIC, &next);
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &begin);
+    for (int i = 0; i < wakes; ++i)
+    {
+        next.tv_nsec += periodNs;
+        while (next.tv_nsec >= 1'000'000'000)
+        {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
+    return ((double) (end.tv_sec - begin.tv_sec) * 1e6 + (double) (end.tv_nsec - begin.tv_nsec) * 1e-3) / wakes;
+}
+
 bool measureNoWindow (int seconds, const std::vector<int>& sizes)
 {
     std::printf ("\nno window: the same senders as engines in this process (a SenderEngine fed by a playing GeneratorClock each), no display;\n"
@@ -1061,16 +1084,19 @@ bool measureNoWindow (int seconds, const std::vector<int>& sizes)
     // One thread for all senders would wake once for each distinct deadline:
     // at most once a frame of each rate when the senders of one rate share
     // their phase (they do here: all were placed together), instead of once a
-    // frame for every sender. Each wake it saves costs a sender thread its
-    // CPU per wake less the sendto it would still make.
+    // frame for every sender. What each saved wake is worth is a bare wake's
+    // CPU: the sends and whatever they wake on the receiving side remain.
     const double sendUs = sendtoMicroseconds();
+    const double wakeUs = bareWakeMicroseconds();
     const double sharedWakes = wakes.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25;
     const double savedWakes = std::max (0.0, wakes.wakesPerSecond - sharedWakes);
-    const double savedPercent = savedWakes * std::max (0.0, wakes.usPerWake - sendUs) * 1e-6 * 100.0;
+    const double savedPercent = savedWakes * wakeUs * 1e-6 * 100.0;
     std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, at %.1f us of CPU\n"
-                 "each; one sendto of a 19-byte datagram costs %.1f us here; the plain peer spends %.1f us a frame (one wake, one sendto)\n",
-                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, sendUs, wakes.peerUsPerFrame);
-    std::printf ("a shared timing thread would wake about %.0f times/s instead of %.0f: about %.2f %% of a core saved (%.4f %% per sender)\n",
+                 "each; here a bare wake (asleep a frame, woken, nothing sent) costs %.1f us, one sendto of a 19-byte datagram in a\n"
+                 "tight loop %.1f us, and the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap)\n",
+                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, wakeUs, sendUs, wakes.peerUsPerFrame);
+    std::printf ("a shared timing thread would wake about %.0f times/s instead of %.0f: about %.2f %% of a core saved at a bare wake\n"
+                 "each (%.4f %% per sender)\n",
                  sharedWakes, wakes.wakesPerSecond, savedPercent, wakes.senders > 0 ? savedPercent / wakes.senders : 0.0);
     std::fflush (stdout);
     return ok;
