@@ -928,7 +928,30 @@ struct WakeFigures
     double usPerWake = 0.0;       // a sender thread's CPU per wake
     double peerUsPerFrame = 0.0;  // the plain peer: one wake and one sendto a frame
     double framesPerSecond = 0.0; // all senders' packets on the wire
+    double sharedPercent = 0.0;   // what one timing thread would spend instead
 };
+
+// What a wake and a send cost on this machine, measured by themselves.
+struct BareCosts
+{
+    double wakeUs = 0.0;
+    double sendUs = 0.0;
+};
+
+// One thread for all senders would wake once for each distinct deadline: at
+// most once a frame of each rate when the senders of one rate share their
+// phase (they do here: all were placed together), instead of once a frame
+// for every sender, and would still send every frame. A wake is valued at
+// the lesser of a bare wake and what a sender thread spends on one: many
+// threads woken together find the CPU already awake and cost less each.
+double sharedThreadPercent (const WakeFigures& w, const BareCosts& costs)
+{
+    if (w.senders == 0)
+        return 0.0;
+    const double sharedWakes = w.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25;
+    const double us = w.framesPerSecond * costs.sendUs + sharedWakes * std::min (costs.wakeUs, w.usPerWake);
+    return us * 1e-6 * 100.0;
+}
 
 // The calling thread does a card's part while the engines run: it drains
 // their log queues as the cards' refresh would.
@@ -949,7 +972,7 @@ std::vector<InProcessSenders::Setup> scaleSetups (int senders)
     return setups;
 }
 
-bool measureNoWindowStep (int senders, int seconds, const EngineShare& idle, EngineShare& measured, WakeFigures& wakes)
+bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, const EngineShare& idle, EngineShare& measured, WakeFigures& wakes)
 {
     InProcessSenders engines (scaleSetups (senders), senderAddress);
 
@@ -993,11 +1016,13 @@ bool measureNoWindowStep (int senders, int seconds, const EngineShare& idle, Eng
     const auto plain = latenessOf (tap.fromPeer);
     const double over = measured.percent - idle.percent;
     wakes.framesPerSecond = (double) mine.packets / wall;
-    std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.3f %% | %.1f | %.1f us | %.1f MB | %s -> %s |\n",
+    wakes.sharedPercent = sharedThreadPercent (wakes, costs);
+    std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.3f %% | %.1f | %.1f us | %.3f %% | %.1f MB | %s -> %s |\n",
                  senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
                  percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
                  senders > 0 ? over : measured.percent, senders > 0 ? over / senders : 0.0,
                  senders > 0 ? threads.percent / senders : 0.0, senders > 0 ? wakes.wakesPerSecond / senders : 0.0, wakes.usPerWake,
+                 senders > 0 ? wakes.sharedPercent / senders : 0.0,
                  senders > 0 ? measured.residentMb - idle.residentMb : measured.residentMb, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
     std::fflush (stdout);
 
@@ -1067,37 +1092,32 @@ double bareWakeMicroseconds()
 
 bool measureNoWindow (int seconds, const std::vector<int>& sizes)
 {
+    const BareCosts costs { bareWakeMicroseconds(), sendtoMicroseconds() };
+
     std::printf ("\nno window: the same senders as engines in this process (a SenderEngine fed by a playing GeneratorClock each), no display;\n"
                  "CPU and resident memory are this process's own over the window less the same window with no engines (row 0:\n"
-                 "the tap, the peer and the wait alone), so they include receiving the extra packets on the tap; sender threads are\n"
-                 "the engines' own threads alone; wakes from /proc/self/task/*/schedstat\n\n");
-    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender thread | wakes/s per thread | CPU per wake | resident over idle | load |\n");
-    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+                 "the tap, the peer and the wait alone, its own figures), so they include receiving the extra packets on the tap;\n"
+                 "sender thread: the engines' own threads alone; wakes from /proc/self/task/*/schedstat. Here a bare wake (asleep\n"
+                 "a frame, woken, nothing sent) costs %.1f us of CPU and one sendto of a 19-byte datagram in a tight loop %.1f us;\n"
+                 "one timing thread: what a single thread for all senders would spend per sender, estimated from those\n\n",
+                 costs.wakeUs, costs.sendUs);
+    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender thread | wakes/s per thread | CPU per wake | one timing thread | resident over idle | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush (stdout);
 
     EngineShare idle, running;
     WakeFigures wakes;
-    bool ok = measureNoWindowStep (0, seconds, {}, idle, wakes);
+    bool ok = measureNoWindowStep (0, seconds, costs, {}, idle, wakes);
     for (const int senders : sizes)
-        ok = measureNoWindowStep (senders, seconds, idle, running, wakes) && ok;
+        ok = measureNoWindowStep (senders, seconds, costs, idle, running, wakes) && ok;
 
-    // One thread for all senders would wake once for each distinct deadline:
-    // at most once a frame of each rate when the senders of one rate share
-    // their phase (they do here: all were placed together), instead of once a
-    // frame for every sender. What each saved wake is worth is a bare wake's
-    // CPU: the sends and whatever they wake on the receiving side remain.
-    const double sendUs = sendtoMicroseconds();
-    const double wakeUs = bareWakeMicroseconds();
-    const double sharedWakes = wakes.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25;
-    const double savedWakes = std::max (0.0, wakes.wakesPerSecond - sharedWakes);
-    const double savedPercent = savedWakes * wakeUs * 1e-6 * 100.0;
-    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, at %.1f us of CPU\n"
-                 "each; here a bare wake (asleep a frame, woken, nothing sent) costs %.1f us, one sendto of a 19-byte datagram in a\n"
-                 "tight loop %.1f us, and the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap)\n",
-                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, wakeUs, sendUs, wakes.peerUsPerFrame);
-    std::printf ("a shared timing thread would wake about %.0f times/s instead of %.0f: about %.2f %% of a core saved at a bare wake\n"
-                 "each (%.4f %% per sender)\n",
-                 sharedWakes, wakes.wakesPerSecond, savedPercent, wakes.senders > 0 ? savedPercent / wakes.senders : 0.0);
+    const double threadsPercent = wakes.wakesPerSecond * wakes.usPerWake * 1e-6 * 100.0;
+    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, %.1f us of CPU\n"
+                 "each, %.2f %% of a core; the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap). One timing\n"
+                 "thread would wake about %.0f times/s and spend about %.2f %% of a core: %.2f %% saved (%.4f %% per sender)\n",
+                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadsPercent, wakes.peerUsPerFrame,
+                 wakes.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25, wakes.sharedPercent,
+                 threadsPercent - wakes.sharedPercent, wakes.senders > 0 ? (threadsPercent - wakes.sharedPercent) / wakes.senders : 0.0);
     std::fflush (stdout);
     return ok;
 }
