@@ -911,6 +911,7 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
 // window with no engines (the tap, the peer and the wait run in both).
 constexpr const char* senderThreadName = "Sender thread";
 constexpr int hostPeriodMs = 100;
+constexpr int tapMarginMs = 500;
 
 struct EngineShare
 {
@@ -990,11 +991,14 @@ bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, cons
     const auto loadBefore = loadAverage();
     const auto until = Clock::now() + std::chrono::seconds (seconds);
     WireTap tap (until);
+    // The CPU window closes a little before the tap's: a thread that has
+    // ended leaves no figures to read, and the tap is part of what is measured.
     const auto before = sampleCpu (getpid());
     const auto begin = Clock::now();
-    hostUntil (engines, until);
+    hostUntil (engines, until - std::chrono::milliseconds (tapMarginMs));
     const auto after = sampleCpu (getpid());
     const double wall = secondsSince (begin);
+    hostUntil (engines, until);
     tap.join();
 
     const auto byName = cpuByName (before, after, wall);
@@ -1015,7 +1019,7 @@ bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, cons
     const auto mine = latenessOf (tap.fromSenders);
     const auto plain = latenessOf (tap.fromPeer);
     const double over = measured.percent - idle.percent;
-    wakes.framesPerSecond = (double) mine.packets / wall;
+    wakes.framesPerSecond = (double) mine.packets / (double) seconds;
     wakes.sharedPercent = sharedThreadPercent (wakes, costs);
     std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.3f %% | %.1f | %.1f us | %.3f %% | %.1f MB | %s -> %s |\n",
                  senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
