@@ -772,18 +772,42 @@ struct Lateness
     int repeated = 0;       // labels sent again or out of order
     int streams = 0;
     int packets = 0;
+    int sharedPorts = 0; // source ports that carried more than one stream
 };
+
+// Labels further apart than this on one source port belong to another sender.
+constexpr long sameStreamFrames = 250;
 
 // Each stream's packets against the ideal grid of its rate: the earliest
 // packet (after its place on the grid) is the stream's zero, so that what
 // remains is how late each frame left against the best the stream managed.
+//
+// A stream is one sender, not one source port: the framework's datagram
+// sockets allow address reuse, so two senders' sockets may be given the same
+// ephemeral port. Packets of one port go to the stream whose last label is
+// near theirs (each generator starts on a label of its own, hours and
+// minutes apart), or begin a new one.
 Lateness latenessOf (const std::vector<Stamped>& packets)
 {
-    std::map<int, std::vector<const Stamped*>> streams;
+    std::vector<std::pair<int, std::vector<const Stamped*>>> streams;
+    std::map<int, int> streamsOfPort;
     for (const auto& p : packets)
-        streams[p.source].push_back (&p);
+    {
+        auto found = std::find_if (streams.begin(), streams.end(), [&p] (const auto& stream)
+                                   { return stream.first == p.source && std::abs (p.frame - stream.second.back()->frame) <= sameStreamFrames; });
+        if (found == streams.end())
+        {
+            streams.push_back ({ p.source, {} });
+            found = streams.end() - 1;
+            ++streamsOfPort[p.source];
+        }
+        found->second.push_back (&p);
+    }
 
     Lateness result;
+    for (const auto& [port, count] : streamsOfPort)
+        result.sharedPorts += count > 1 ? 1 : 0;
+
     for (auto& [source, list] : streams)
     {
         const double period = source == 0 ? periodMs25 : list.front()->dropFrame ? periodMs2997
@@ -898,6 +922,8 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
                  senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
                  percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
                  runningPercent, perSender, resident, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+    if (mine.sharedPorts > 0)
+        std::printf ("(%d source ports carried two or more senders' streams, told apart by their labels)\n", mine.sharedPorts);
     std::fflush (stdout);
 
     const bool allRunning = senders == 0 || mine.streams == senders;
@@ -1028,6 +1054,8 @@ bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, cons
                  senders > 0 ? threads.percent / senders : 0.0, senders > 0 ? wakes.wakesPerSecond / senders : 0.0, wakes.usPerWake,
                  senders > 0 ? wakes.sharedPercent / senders : 0.0,
                  senders > 0 ? measured.residentMb - idle.residentMb : measured.residentMb, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+    if (mine.sharedPorts > 0)
+        std::printf ("(%d source ports carried two or more senders' streams, told apart by their labels)\n", mine.sharedPorts);
     std::fflush (stdout);
 
     return senders == 0 || (mine.streams == senders && engines.runningCount() == senders);
