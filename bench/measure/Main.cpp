@@ -2,13 +2,18 @@
 // every time, and prints the figures with the machine's load.
 //
 // usage: mirevo_measure [codecs | program | scale] [--minutes N] [--seconds N] [--program PATH]
+//                       [--no-window] [--senders N]
 //   codecs   LTC encode and decode CPU against libltc in this process
 //   program  the built Mirevo on a private Xvfb with a fresh home folder:
 //            CPU over 30 s (per thread too), resident memory, memory growth
 //            over N minutes (default 10) with an Art-Net input fed, start-up time
-//   scale    0, 1, 4, 16 and 64 running Art-Net senders with the window shown:
-//            lateness beside a clock_nanosleep peer, skipped labels, CPU,
-//            memory; N seconds per step (default 30). Not part of "both".
+//   scale    0, 1, 4, 16 and 64 running Art-Net senders with the window shown,
+//            then the same senders with no window and no display (the engines
+//            in this process, their CPU and memory this process's own less an
+//            idle window): lateness beside a clock_nanosleep peer, skipped
+//            labels, CPU, memory, the sender threads' wakes; N seconds per
+//            step (default 30). --no-window: only the second table;
+//            --senders N: only 0 and N senders. Not part of "both".
 // Without a command it does codecs and program.
 
 #include <algorithm>
@@ -27,8 +32,8 @@ juce::String loadAverage()
 
 int main (int argc, char** argv)
 {
-    bool codecs = true, program = true, scale = false;
-    int minutes = 10, seconds = 30;
+    bool codecs = true, program = true, scale = false, withWindow = true;
+    int minutes = 10, seconds = 30, onlySenders = 0;
     juce::String programPath = MIREVO_MEASURE_PROGRAM;
 
     for (int i = 1; i < argc; ++i)
@@ -45,9 +50,13 @@ int main (int argc, char** argv)
             minutes = std::max (0, std::atoi (argv[++i]));
         else if (std::strcmp (argv[i], "--program") == 0 && i + 1 < argc)
             programPath = argv[++i];
+        else if (std::strcmp (argv[i], "--no-window") == 0)
+            withWindow = false;
+        else if (std::strcmp (argv[i], "--senders") == 0 && i + 1 < argc)
+            onlySenders = std::max (1, std::atoi (argv[++i]));
         else
         {
-            std::fprintf (stderr, "usage: %s [codecs | program | scale] [--minutes N] [--seconds N] [--program PATH]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [codecs | program | scale] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N]\n", argv[0]);
             return 2;
         }
     }
@@ -61,7 +70,7 @@ int main (int argc, char** argv)
         ok = measureProgram (programPath, minutes) && ok;
 
     if (scale)
-        ok = measureScale (programPath, seconds) && ok;
+        ok = measureScale (programPath, seconds, withWindow, onlySenders) && ok;
 
     return ok ? 0 : 1;
 }

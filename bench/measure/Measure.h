@@ -13,7 +13,10 @@ bool compareCodecs();
 // when a step fails (no window, no output from the running senders).
 bool measureProgram (const juce::String& programPath, int memoryMinutes);
 
-// 0, 1, 4, 16 and 64 running Art-Net senders, each fed by a generator, with
-// the window shown: every sender's lateness beside a plain clock_nanosleep
-// peer in the same run, skipped labels, CPU and resident memory.
-bool measureScale (const juce::String& programPath, int seconds);
+// 0, 1, 4, 16 and 64 running Art-Net senders (or 0 and `onlySenders`), each
+// fed by a generator, with the window shown (unless `withWindow` is false) and
+// then with no window, as engines in this process: every sender's lateness
+// beside a plain clock_nanosleep peer in the same run, skipped labels, CPU and
+// resident memory; with no window also the sender threads' wakes and what a
+// shared timing thread would save.
+bool measureScale (const juce::String& programPath, int seconds, bool withWindow, int onlySenders);

@@ -1,5 +1,8 @@
 #include "Measure.h"
 
+// Before X11's headers, whose macros (KeyPress, None) break the framework's.
+#include "InProcessSenders.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -15,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -242,6 +246,8 @@ struct CpuSample
 {
     double process = 0.0;
     std::map<int, std::pair<juce::String, double>> threads;
+    // Times each thread was put on a CPU, where the kernel keeps them: its wakes.
+    std::map<int, long> slices;
 };
 
 double ticksOf (const juce::String& stat)
@@ -265,6 +271,8 @@ CpuSample sampleCpu (pid_t pid)
         const auto schedstat = task.getChildFile ("schedstat").loadFileAsString();
         const double seconds = schedstat.isNotEmpty() ? schedstat.getLargeIntValue() * 1e-9 : ticksOf (stat);
         s.threads[task.getFileName().getIntValue()] = { name, seconds };
+        const auto schedFields = juce::StringArray::fromTokens (schedstat, " ", "");
+        s.slices[task.getFileName().getIntValue()] = schedFields.size() >= 3 ? (long) schedFields[2].getLargeIntValue() : 0;
     }
 
     return s;
@@ -289,6 +297,40 @@ double threadPercent (const CpuSample& before, const CpuSample& after, double wa
     return percent;
 }
 
+// What the threads of one name used over a window: percent of one core, how
+// many there were and how often they were put on a CPU.
+struct ThreadUse
+{
+    double percent = 0.0;
+    int count = 0;
+    long slices = 0;
+};
+
+std::map<juce::String, ThreadUse> cpuByName (const CpuSample& before, const CpuSample& after, double wall)
+{
+    std::map<juce::String, ThreadUse> byName;
+    for (const auto& [tid, thread] : after.threads)
+    {
+        const auto was = before.threads.find (tid);
+        const auto slicesWere = before.slices.find (tid);
+        const auto slicesNow = after.slices.find (tid);
+        auto& entry = byName[thread.first];
+        entry.percent += (thread.second - (was != before.threads.end() ? was->second.second : 0.0)) / wall * 100.0;
+        entry.count += 1;
+        entry.slices += (slicesNow != after.slices.end() ? slicesNow->second : 0) - (slicesWere != before.slices.end() ? slicesWere->second : 0);
+    }
+    return byName;
+}
+
+juce::String describe (const std::map<juce::String, ThreadUse>& byName)
+{
+    juce::String text;
+    for (const auto& [name, use] : byName)
+        if (use.percent >= 0.05)
+            text << "  " << name << (use.count > 1 ? " x" + juce::String (use.count) : juce::String()) << " " << juce::String (use.percent, 2) << "%";
+    return text;
+}
+
 // A second process (the bare window) may be measured over the same window, so
 // that both figures meet the same moment of a shared machine.
 juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& tickPercent, pid_t besidePid = -1, double* besidePercent = nullptr)
@@ -306,26 +348,14 @@ juce::String cpuOver (pid_t pid, int seconds, double& processPercent, double& ti
 
     // Clock ticks miss most of the short wakes of an idle program; the
     // scheduler's own run time of each thread does not.
-    processPercent = 0.0;
     tickPercent = (after.process - before.process) / wall * 100.0;
 
-    std::map<juce::String, std::pair<double, int>> byName;
-    for (const auto& [tid, thread] : after.threads)
-    {
-        const auto was = before.threads.find (tid);
-        const double used = thread.second - (was != before.threads.end() ? was->second.second : 0.0);
-        auto& entry = byName[thread.first];
-        entry.first += used / wall * 100.0;
-        entry.second += 1;
-        processPercent += used / wall * 100.0;
-    }
+    const auto byName = cpuByName (before, after, wall);
+    processPercent = 0.0;
+    for (const auto& [name, use] : byName)
+        processPercent += use.percent;
 
-    juce::String text;
-    for (const auto& [name, figure] : byName)
-        if (figure.first >= 0.05)
-            text << "  " << name << (figure.second > 1 ? " x" + juce::String (figure.second) : juce::String()) << " " << juce::String (figure.first, 2) << "%";
-
-    return text;
+    return describe (byName);
 }
 
 //==============================================================================
@@ -606,19 +636,28 @@ constexpr const char* peerAddress = "127.0.0.3";
 constexpr double periodMs25 = 40.0;
 constexpr double periodMs2997 = 1001.0 / 30.0;
 
+// Generator i's start: spread over the day, none near midnight, so that no
+// label wraps.
+int scaleStartMs (int i)
+{
+    return ((i % 20) + 1) * 3'600'000 + i * 60'000;
+}
+
+// Sender i's rate as the document gives it: 25 and 29.97 drop-frame alternating.
+int scaleRateIndex (int i)
+{
+    return i % 2 == 0 ? 3 : 1;
+}
+
 juce::String scaleDocument (int senders)
 {
     juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Config>\n";
 
-    // Starts spread over the day, none near midnight, so that no label wraps.
     for (int i = 1; i <= senders; ++i)
-    {
-        const int startMs = ((i % 20) + 1) * 3'600'000 + i * 60'000;
-        xml << "  <leftBlock Name=\"Generator " << i << "\" Mode=\"1\" Start=\"" << startMs << "\" StartMs=\"" << startMs << "\" fm=\"0\"/>\n";
-    }
+        xml << "  <leftBlock Name=\"Generator " << i << "\" Mode=\"1\" Start=\"" << scaleStartMs (i) << "\" StartMs=\"" << scaleStartMs (i) << "\" fm=\"0\"/>\n";
 
     for (int i = 1; i <= senders; ++i)
-        xml << "  <sender Name=\"Sender " << i << "\" outputMode=\"2\" fps=\"" << (i % 2 == 0 ? 3 : 1)
+        xml << "  <sender Name=\"Sender " << i << "\" outputMode=\"2\" fps=\"" << scaleRateIndex (i)
             << "\" offset=\"0\" clockmode=\"0\" midi=\"no midi\" audio=\"no audio\" ip=\"" << senderAddress << "\" inf=\"0\"/>\n";
 
     for (int i = 1; i <= senders; ++i)
@@ -733,18 +772,42 @@ struct Lateness
     int repeated = 0;       // labels sent again or out of order
     int streams = 0;
     int packets = 0;
+    int sharedPorts = 0; // source ports that carried more than one stream
 };
+
+// Labels further apart than this on one source port belong to another sender.
+constexpr long sameStreamFrames = 250;
 
 // Each stream's packets against the ideal grid of its rate: the earliest
 // packet (after its place on the grid) is the stream's zero, so that what
 // remains is how late each frame left against the best the stream managed.
+//
+// A stream is one sender, not one source port: the framework's datagram
+// sockets allow address reuse, so two senders' sockets may be given the same
+// ephemeral port. Packets of one port go to the stream whose last label is
+// near theirs (each generator starts on a label of its own, hours and
+// minutes apart), or begin a new one.
 Lateness latenessOf (const std::vector<Stamped>& packets)
 {
-    std::map<int, std::vector<const Stamped*>> streams;
+    std::vector<std::pair<int, std::vector<const Stamped*>>> streams;
+    std::map<int, int> streamsOfPort;
     for (const auto& p : packets)
-        streams[p.source].push_back (&p);
+    {
+        auto found = std::find_if (streams.begin(), streams.end(), [&p] (const auto& stream)
+                                   { return stream.first == p.source && std::abs (p.frame - stream.second.back()->frame) <= sameStreamFrames; });
+        if (found == streams.end())
+        {
+            streams.push_back ({ p.source, {} });
+            found = streams.end() - 1;
+            ++streamsOfPort[p.source];
+        }
+        found->second.push_back (&p);
+    }
 
     Lateness result;
+    for (const auto& [port, count] : streamsOfPort)
+        result.sharedPorts += count > 1 ? 1 : 0;
+
     for (auto& [source, list] : streams)
     {
         const double period = source == 0 ? periodMs25 : list.front()->dropFrame ? periodMs2997
@@ -786,6 +849,44 @@ bool playGenerators (int count)
     return true;
 }
 
+double expectedPacketsPerSecond (int senders)
+{
+    return senders / 2 * 1000.0 / periodMs2997 + (senders - senders / 2) * 1000.0 / periodMs25;
+}
+
+// The tap of the wire both columns share: the senders' packets and the plain
+// peer's, stamped on arrival, over the same window. Its threads carry names
+// of their own, so that the measuring process can tell them from what it
+// measures when that runs in the same process.
+struct WireTap
+{
+    std::vector<Stamped> fromSenders, fromPeer;
+    std::thread senderListener, peerListener, peer;
+
+    explicit WireTap (Clock::time_point until)
+        : senderListener ([this, until]
+                          {
+                              pthread_setname_np (pthread_self(), "Wire tap");
+                              receiveStamped (senderAddress, until, fromSenders); })
+        , peerListener ([this, until]
+                        {
+                            pthread_setname_np (pthread_self(), "Wire tap");
+                            receiveStamped (peerAddress, until, fromPeer); })
+        , peer ([until]
+                {
+                    pthread_setname_np (pthread_self(), "Plain peer");
+                    sendPeer (until); })
+    {
+    }
+
+    void join()
+    {
+        senderListener.join();
+        peerListener.join();
+        peer.join();
+    }
+};
+
 bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int senders, int seconds, double idlePercent, double& runningPercent)
 {
     Program program;
@@ -797,7 +898,7 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
     }
 
     // Play is harmless to repeat; the packets show when every sender runs.
-    const double expected = senders / 2 * 1000.0 / periodMs2997 + (senders - senders / 2) * 1000.0 / periodMs25;
+    const double expected = expectedPacketsPerSecond (senders);
     int packets = 0;
     for (int attempt = 0; attempt < 5 && senders > 0 && packets < expected * 0.95; ++attempt)
     {
@@ -808,32 +909,259 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
     std::this_thread::sleep_for (std::chrono::seconds (settleSeconds));
 
     const auto loadBefore = loadAverage();
-    const auto until = Clock::now() + std::chrono::seconds (seconds);
-    std::vector<Stamped> fromSenders, fromPeer;
-    std::thread senderListener ([&]
-                                { receiveStamped (senderAddress, until, fromSenders); });
-    std::thread peerListener ([&]
-                              { receiveStamped (peerAddress, until, fromPeer); });
-    std::thread peer ([&]
-                      { sendPeer (until); });
+    WireTap tap (Clock::now() + std::chrono::seconds (seconds));
     double ticks = 0.0;
     cpuOver (program.pid, seconds, runningPercent, ticks);
-    senderListener.join();
-    peerListener.join();
-    peer.join();
+    tap.join();
     const double resident = residentMb (program.pid);
 
-    const auto mine = latenessOf (fromSenders);
-    const auto plain = latenessOf (fromPeer);
+    const auto mine = latenessOf (tap.fromSenders);
+    const auto plain = latenessOf (tap.fromPeer);
     const double perSender = senders > 0 ? (runningPercent - idlePercent) / senders : 0.0;
     std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.1f MB | %s -> %s |\n",
                  senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
                  percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
                  runningPercent, perSender, resident, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+    if (mine.sharedPorts > 0)
+        std::printf ("(%d source ports carried two or more senders' streams, told apart by their labels)\n", mine.sharedPorts);
     std::fflush (stdout);
 
     const bool allRunning = senders == 0 || mine.streams == senders;
     return allRunning && program.alive();
+}
+
+//==============================================================================
+// No window: the same senders as engines in this process (see
+// InProcessSenders), tapped and compared with the peer exactly as above. What
+// the engines cost is this process's own CPU over the window less the same
+// window with no engines (the tap, the peer and the wait run in both).
+constexpr const char* senderThreadName = "Sender thread";
+constexpr int hostPeriodMs = 100;
+constexpr int tapMarginMs = 500;
+
+struct EngineShare
+{
+    double percent = 0.0;    // the whole process, percent of one core
+    double residentMb = 0.0; // the whole process
+};
+
+// What the last (largest) step showed of the sender threads and the peer,
+// for what a shared timing thread would save.
+struct WakeFigures
+{
+    int senders = 0;
+    int rates = 0;
+    double wakesPerSecond = 0.0;  // all sender threads together
+    double usPerWake = 0.0;       // a sender thread's CPU per wake
+    double peerUsPerFrame = 0.0;  // the plain peer: one wake and one sendto a frame
+    double framesPerSecond = 0.0; // all senders' packets on the wire
+    double sharedPercent = 0.0;   // what one timing thread would spend instead
+};
+
+// What a wake and a send cost on this machine, measured by themselves.
+struct BareCosts
+{
+    double wakeUs = 0.0;
+    double sendUs = 0.0;
+};
+
+// One thread for all senders would wake once for each distinct deadline: at
+// most once a frame of each rate when the senders of one rate share their
+// phase (they do here: all were placed together), instead of once a frame
+// for every sender, and would still send every frame. A wake is valued at
+// the lesser of a bare wake and what a sender thread spends on one: many
+// threads woken together find the CPU already awake and cost less each.
+double sharedThreadPercent (const WakeFigures& w, const BareCosts& costs)
+{
+    if (w.senders == 0)
+        return 0.0;
+    const double sharedWakes = w.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25;
+    const double us = w.framesPerSecond * costs.sendUs + sharedWakes * std::min (costs.wakeUs, w.usPerWake);
+    return us * 1e-6 * 100.0;
+}
+
+// The calling thread does a card's part while the engines run: it drains
+// their log queues as the cards' refresh would.
+void hostUntil (InProcessSenders& engines, Clock::time_point until)
+{
+    while (Clock::now() < until)
+    {
+        std::this_thread::sleep_for (std::min<Clock::duration> (std::chrono::milliseconds (hostPeriodMs), until - Clock::now()));
+        engines.flushLogs();
+    }
+}
+
+std::vector<InProcessSenders::Setup> scaleSetups (int senders)
+{
+    std::vector<InProcessSenders::Setup> setups;
+    for (int i = 1; i <= senders; ++i)
+        setups.push_back ({ scaleStartMs (i), scaleRateIndex (i) });
+    return setups;
+}
+
+bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, const EngineShare& idle, EngineShare& measured, WakeFigures& wakes)
+{
+    InProcessSenders engines (scaleSetups (senders), senderAddress);
+
+    const double expected = expectedPacketsPerSecond (senders);
+    int packets = 0;
+    for (int attempt = 0; attempt < 5 && senders > 0 && packets < expected * 0.95; ++attempt)
+    {
+        engines.playAll();
+        hostUntil (engines, Clock::now() + std::chrono::seconds (1));
+        packets = senderPacketsPerSecond();
+        engines.flushLogs();
+    }
+    hostUntil (engines, Clock::now() + std::chrono::seconds (settleSeconds));
+
+    const auto loadBefore = loadAverage();
+    const auto until = Clock::now() + std::chrono::seconds (seconds);
+    WireTap tap (until);
+    // The CPU window closes a little before the tap's: a thread that has
+    // ended leaves no figures to read, and the tap is part of what is measured.
+    const auto before = sampleCpu (getpid());
+    const auto begin = Clock::now();
+    hostUntil (engines, until - std::chrono::milliseconds (tapMarginMs));
+    const auto after = sampleCpu (getpid());
+    const double wall = secondsSince (begin);
+    hostUntil (engines, until);
+    tap.join();
+
+    const auto byName = cpuByName (before, after, wall);
+    measured = {};
+    for (const auto& [name, use] : byName)
+        measured.percent += use.percent;
+    measured.residentMb = residentMb (getpid());
+
+    const auto threads = byName.count (senderThreadName) > 0 ? byName.at (senderThreadName) : ThreadUse {};
+    const auto peer = byName.count ("Plain peer") > 0 ? byName.at ("Plain peer") : ThreadUse {};
+    const double threadSeconds = threads.percent / 100.0 * wall;
+    wakes.senders = senders;
+    wakes.rates = std::min (senders, 2);
+    wakes.wakesPerSecond = (double) threads.slices / wall;
+    wakes.usPerWake = threads.slices > 0 ? threadSeconds / (double) threads.slices * 1e6 : 0.0;
+    wakes.peerUsPerFrame = peer.percent / 100.0 * periodMs25 * 1e3;
+
+    const auto mine = latenessOf (tap.fromSenders);
+    const auto plain = latenessOf (tap.fromPeer);
+    const double over = measured.percent - idle.percent;
+    wakes.framesPerSecond = (double) mine.packets / (double) seconds;
+    wakes.sharedPercent = sharedThreadPercent (wakes, costs);
+    std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.3f %% | %.1f | %.1f us | %.3f %% | %.1f MB | %s -> %s |\n",
+                 senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
+                 percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
+                 senders > 0 ? over : measured.percent, senders > 0 ? over / senders : 0.0,
+                 senders > 0 ? threads.percent / senders : 0.0, senders > 0 ? wakes.wakesPerSecond / senders : 0.0, wakes.usPerWake,
+                 senders > 0 ? wakes.sharedPercent / senders : 0.0,
+                 senders > 0 ? measured.residentMb - idle.residentMb : measured.residentMb, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+    if (mine.sharedPorts > 0)
+        std::printf ("(%d source ports carried two or more senders' streams, told apart by their labels)\n", mine.sharedPorts);
+    std::fflush (stdout);
+
+    return senders == 0 || (mine.streams == senders && engines.runningCount() == senders);
+}
+
+// The CPU one 19-byte datagram costs the thread that sends it on loopback,
+// to a socket that another thread drains.
+double sendtoMicroseconds()
+{
+    constexpr const char* drainAddress = "127.0.0.4";
+    constexpr int datagrams = 20'000;
+
+    Udp drain;
+    if (! drain.bind (drainAddress, artNetPort))
+        return 0.0;
+
+    std::atomic<bool> draining { true };
+    std::thread drainer ([&]
+                         {
+                             std::uint8_t buffer[64];
+                             while (draining)
+                                 (void) recv (drain.fd, buffer, sizeof (buffer), 0); });
+
+    Udp out;
+    const auto to = Udp::addressOf (drainAddress, artNetPort);
+    std::uint8_t packet[19] = {};
+    timespec begin {}, end {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &begin);
+    for (int i = 0; i < datagrams; ++i)
+    {
+        ::sendto (out.fd, packet, sizeof (packet), MSG_DONTWAIT, (const sockaddr*) &to, sizeof (to));
+        // The engines send one datagram at a time, never in a burst that
+        // would find the drain behind.
+        if (i % 64 == 63)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
+
+    draining = false;
+    drainer.join();
+    return ((double) (end.tv_sec - begin.tv_sec) * 1e6 + (double) (end.tv_nsec - begin.tv_nsec) * 1e-3) / datagrams;
+}
+
+// The CPU a thread spends on one wake alone: asleep to an absolute deadline
+// a frame (25 fps) ahead, woken, nothing sent.
+double bareWakeMicroseconds()
+{
+    constexpr int wakes = 75;
+    const long periodNs = (long) (periodMs25 * 1e6);
+    timespec next {}, begin {}, end {};
+    clock_gettime (CLOCK_MONOTONIC, &next);
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &begin);
+    for (int i = 0; i < wakes; ++i)
+    {
+        next.tv_nsec += periodNs;
+        while (next.tv_nsec >= 1'000'000'000)
+        {
+            next.tv_nsec -= 1'000'000'000;
+            ++next.tv_sec;
+        }
+        clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    }
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
+    return ((double) (end.tv_sec - begin.tv_sec) * 1e6 + (double) (end.tv_nsec - begin.tv_nsec) * 1e-3) / wakes;
+}
+
+bool measureNoWindow (int seconds, const std::vector<int>& sizes)
+{
+    const BareCosts costs { bareWakeMicroseconds(), sendtoMicroseconds() };
+
+    std::printf ("\nno window: the same senders as engines in this process (a SenderEngine fed by a playing GeneratorClock each), no display;\n"
+                 "CPU and resident memory are this process's own over the window less the same window with no engines (row 0:\n"
+                 "the tap, the peer and the wait alone, its own figures), so they include receiving the extra packets on the tap;\n"
+                 "sender thread: the engines' own threads alone; wakes from /proc/self/task/*/schedstat. Here a bare wake (asleep\n"
+                 "a frame, woken, nothing sent) costs %.1f us of CPU and one sendto of a 19-byte datagram in a tight loop %.1f us;\n"
+                 "one timing thread: what a single thread for all senders would spend per sender, estimated from those\n\n",
+                 costs.wakeUs, costs.sendUs);
+    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender thread | wakes/s per thread | CPU per wake | one timing thread | resident over idle | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    std::fflush (stdout);
+
+    EngineShare idle, running;
+    WakeFigures wakes;
+    bool ok = measureNoWindowStep (0, seconds, costs, {}, idle, wakes);
+    for (const int senders : sizes)
+        ok = measureNoWindowStep (senders, seconds, costs, idle, running, wakes) && ok;
+
+    const double threadsPercent = wakes.wakesPerSecond * wakes.usPerWake * 1e-6 * 100.0;
+    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, %.1f us of CPU\n"
+                 "each, %.2f %% of a core; the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap). One timing\n"
+                 "thread would wake about %.0f times/s and spend about %.2f %% of a core: %.2f %% saved (%.4f %% per sender)\n",
+                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadsPercent, wakes.peerUsPerFrame,
+                 wakes.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25, wakes.sharedPercent,
+                 threadsPercent - wakes.sharedPercent, wakes.senders > 0 ? (threadsPercent - wakes.sharedPercent) / wakes.senders : 0.0);
+    std::fflush (stdout);
+    return ok;
+}
+
+// The program's sockets and the measuring program's meet nobody else's in a
+// network namespace of their own, where this program may make one (root).
+void usePrivateNetwork()
+{
+    if (geteuid() == 0 && unshare (CLONE_NEWNET) == 0)
+        (void) std::system ("ip link set lo up");
+    else
+        std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
 }
 
 // Both measurements start alike: the program must exist, the network is a
@@ -846,10 +1174,7 @@ bool prepare (const juce::String& path, XvfbDisplay& display)
         return false;
     }
 
-    if (geteuid() == 0 && unshare (CLONE_NEWNET) == 0)
-        (void) std::system ("ip link set lo up");
-    else
-        std::printf ("(no private network namespace: the program shares the loopback ports with whatever else runs)\n");
+    usePrivateNetwork();
 
     if (! display.start())
     {
@@ -886,25 +1211,38 @@ bool measureProgram (const juce::String& path, int memoryMinutes)
     return ok;
 }
 
-bool measureScale (const juce::String& path, int seconds)
+bool measureScale (const juce::String& path, int seconds, bool withWindow, int onlySenders)
 {
-    XvfbDisplay display;
-    if (! prepare (path, display))
-        return false;
+    const auto sizes = onlySenders > 0 ? std::vector<int> { onlySenders } : std::vector<int> { 1, 4, 16, 64 };
+    bool ok = true;
 
-    std::printf ("Mirevo at %s on %s with its window, %d cores, %d s per step; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(),
-                 (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
-    std::printf ("lateness in ms (p50 / p99) against each stream's own best frame; per sender = (running - no senders) / N\n\n");
-    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU | per sender | resident | load |\n");
-    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
-    std::fflush (stdout);
-
-    double idle = 0.0;
-    bool ok = measureScaleStep (display, path, 0, seconds, 0.0, idle);
-    for (const int senders : { 1, 4, 16, 64 })
+    if (withWindow)
     {
-        double running = 0.0;
-        ok = measureScaleStep (display, path, senders, seconds, idle, running) && ok;
+        XvfbDisplay display;
+        if (! prepare (path, display))
+            return false;
+
+        std::printf ("Mirevo at %s on %s with its window, %d cores, %d s per step; load %s\n", path.toRawUTF8(), display.name.toRawUTF8(),
+                     (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
+        std::printf ("lateness in ms (p50 / p99) against each stream's own best frame; per sender = (running - no senders) / N\n\n");
+        std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU | per sender | resident | load |\n");
+        std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+        std::fflush (stdout);
+
+        double idle = 0.0;
+        ok = measureScaleStep (display, path, 0, seconds, 0.0, idle);
+        for (const int senders : sizes)
+        {
+            double running = 0.0;
+            ok = measureScaleStep (display, path, senders, seconds, idle, running) && ok;
+        }
     }
-    return ok;
+    else
+    {
+        usePrivateNetwork();
+        std::printf ("%d cores, %d s per step; load %s\n", (int) sysconf (_SC_NPROCESSORS_ONLN), seconds, loadAverage().toRawUTF8());
+    }
+
+    // The display has ended by now: nothing of it runs beside the engines.
+    return measureNoWindow (seconds, sizes) && ok;
 }
