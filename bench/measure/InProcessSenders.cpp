@@ -7,9 +7,9 @@ namespace
 constexpr int routingPriority = 0;
 } // namespace
 
-InProcessSenders::Pair::Pair (const Setup& setup, const juce::String& name, const juce::String& destination)
-    : generator (TimeSource::systemClock(), setup.startMs, setup.startMs)
-    , engine (TimeSource::systemClock(), name, nullptr, this, nullptr)
+InProcessSenders::Pair::Pair (Workspace& workspace, const Setup& setup, const juce::String& name, const juce::String& destination)
+    : generator (TimeSource::systemClock(), &workspace.getRoutings(), "Generator of " + name, setup.startMs, setup.startMs)
+    , engine (TimeSource::systemClock(), name, nullptr, &workspace, nullptr)
 {
     // The order in which a sender card applies a document's fields.
     engine.setOffsetMs (0);
@@ -18,11 +18,14 @@ InProcessSenders::Pair::Pair (const Setup& setup, const juce::String& name, cons
     engine.setOutputMode (SenderEngine::artNet, false);
     engine.setFrameRate (setup.rateIndex);
     engine.setKeepRunning (false);
-}
 
-std::vector<OutputHost::Feed> InProcessSenders::Pair::feeds() const
-{
-    return { { routingPriority, generator.isRunning(), generator.currentTimeMs() } };
+    Routing routing;
+    routing.input = &generator;
+    routing.output = &engine;
+    routing.inputName = generator.getModuleName();
+    routing.outputName = name;
+    routing.priority = routingPriority;
+    workspace.getRoutings().add (routing);
 }
 
 InProcessSenders::InProcessSenders (const std::vector<Setup>& setups, const juce::String& destination)
@@ -30,27 +33,22 @@ InProcessSenders::InProcessSenders (const std::vector<Setup>& setups, const juce
     juce::Logger::setCurrentLogger (&quiet);
 
     for (size_t i = 0; i < setups.size(); ++i)
-        pairs.push_back (std::make_unique<Pair> (setups[i], "Sender " + juce::String ((int) i + 1), destination));
+        pairs.push_back (std::make_unique<Pair> (workspace, setups[i], "Sender " + juce::String ((int) i + 1), destination));
 }
 
 InProcessSenders::~InProcessSenders()
 {
+    // The routings point at the pairs: they go first.
+    workspace.getRoutings().clear();
     pairs.clear();
     juce::Logger::setCurrentLogger (nullptr);
 }
 
 void InProcessSenders::playAll()
 {
-    // A generator's play: the outputs jump to its time, it runs, they follow.
+    // As the play button does: the outputs jump to its time, it runs, they follow.
     for (auto& pair : pairs)
-    {
-        if (pair->generator.isRunning())
-            continue;
-
-        pair->engine.pushInput (routingPriority, pair->generator.currentTimeMs());
         pair->generator.play();
-        pair->engine.startInput (routingPriority);
-    }
 }
 
 void InProcessSenders::flushLogs()

@@ -5,16 +5,16 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engines/GeneratorClock.h"
-#include "engines/OutputHost.h"
 #include "engines/SenderEngine.h"
+#include "model/GeneratorInput.h"
+#include "model/Workspace.h"
 
-// Generators each feeding its own Art-Net sender engine in this process, with
-// no window and no display: the program's engines without the program's
-// views. Each sender is set up as its card sets it up from a document, and a
-// generator plays through the same engine calls the routings make, so the
-// sender threads run as they run in the program. The calling thread stands
-// for the message thread.
+// Generators each routed to its own Art-Net sender engine in a workspace of
+// this process, with no window and no display: the program's workspace model
+// and engines without the program's views. Each sender is set up as its card
+// sets it up from a document, and each generator plays as its card makes it
+// play, through the workspace's routings, so the sender threads run as they
+// run in the program. The calling thread stands for the message thread.
 class InProcessSenders
 {
 public:
@@ -37,16 +37,12 @@ public:
     int runningCount() const;
 
 private:
-    // One routing of priority 0 from the generator into the sender: the
-    // generator is the sender's only feed.
-    struct Pair : OutputHost
+    // A generator and the sender it alone feeds, through one routing of priority 0.
+    struct Pair
     {
-        Pair (const Setup& setup, const juce::String& name, const juce::String& destination);
+        Pair (Workspace& workspace, const Setup& setup, const juce::String& name, const juce::String& destination);
 
-        std::vector<Feed> feeds() const override;
-        void outputRenamed (const juce::String&, const juce::String&) override {}
-
-        GeneratorClock generator;
+        GeneratorInput generator;
         SenderEngine engine; // after the generator: its thread ends first
     };
 
@@ -58,5 +54,6 @@ private:
     };
 
     QuietLogger quiet;
+    Workspace workspace;
     std::vector<std::unique_ptr<Pair>> pairs;
 };

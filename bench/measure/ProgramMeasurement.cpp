@@ -1126,7 +1126,7 @@ bool measureNoWindow (int seconds, const std::vector<int>& sizes)
 {
     const BareCosts costs { bareWakeMicroseconds(), sendtoMicroseconds() };
 
-    std::printf ("\nno window: the same senders as engines in this process (a SenderEngine fed by a playing GeneratorClock each), no display;\n"
+    std::printf ("\nno window: the same senders as engines in this process (a SenderEngine fed by a playing GeneratorInput each, through a workspace's routings), no display;\n"
                  "CPU and resident memory are this process's own over the window less the same window with no engines (row 0:\n"
                  "the tap, the peer and the wait alone, its own figures), so they include receiving the extra packets on the tap;\n"
                  "sender thread: the engines' own threads alone; wakes from /proc/self/task/*/schedstat. Here a bare wake (asleep\n"

@@ -10,6 +10,26 @@ RoutingTable::~RoutingTable()
     clear();
 }
 
+void RoutingTable::addListener (Listener* l)
+{
+    if (l != nullptr && std::find (listeners.begin(), listeners.end(), l) == listeners.end())
+        listeners.push_back (l);
+}
+
+void RoutingTable::removeListener (Listener* l)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), l), listeners.end());
+}
+
+template <typename Call>
+void RoutingTable::tell (Call&& call)
+{
+    const auto toTell = listeners;
+    for (auto* l : toTell)
+        if (std::find (listeners.begin(), listeners.end(), l) != listeners.end())
+            call (*l);
+}
+
 Routing* RoutingTable::operator[] (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, size()) ? routings[(size_t) index].get() : nullptr;
@@ -55,8 +75,8 @@ Routing& RoutingTable::add (const Routing& routing)
             stack.add (&added);
     }
 
-    listeners.call ([&added] (Listener& l)
-                    { l.routingAdded (added); });
+    tell ([&added] (Listener& l)
+          { l.routingAdded (added); });
     return added;
 }
 
@@ -81,8 +101,8 @@ void RoutingTable::remove (Routing& routing)
     // Taken out of the list before the views hear of it, and deleted after.
     auto owned = std::move (routings[(size_t) index]);
     routings.erase (routings.begin() + index);
-    listeners.call ([&routing] (Listener& l)
-                    { l.routingRemoved (routing); });
+    tell ([&routing] (Listener& l)
+          { l.routingRemoved (routing); });
 }
 
 void RoutingTable::removeAllFrom (const InputModule& input)
@@ -202,6 +222,6 @@ void RoutingTable::setActive (Routing& routing, bool active)
 
 void RoutingTable::changed (Routing& routing)
 {
-    listeners.call ([&routing] (Listener& l)
-                    { l.routingChanged (routing); });
+    tell ([&routing] (Listener& l)
+          { l.routingChanged (routing); });
 }

@@ -33,8 +33,8 @@ public:
     // Newest first, so that each output chooses again against the routings still present.
     ~RoutingTable() override;
 
-    void addListener (Listener* l) { listeners.add (l); }
-    void removeListener (Listener* l) { listeners.remove (l); }
+    void addListener (Listener* l);
+    void removeListener (Listener* l);
 
     int size() const noexcept { return (int) routings.size(); }
     bool isEmpty() const noexcept { return routings.empty(); }
@@ -91,11 +91,14 @@ private:
     Stack* findStack (const SenderEngine& output) const;
     Stack& stackFor (const SenderEngine& output);
     void changed (Routing&);
+    template <typename Call>
+    void tell (Call&& call);
 
     std::vector<std::unique_ptr<Routing>> routings;
     // Few outputs and few routings each: a list searched in order is quick enough.
     std::vector<std::unique_ptr<Stack>> stacks;
-    juce::ListenerList<Listener> listeners;
+    // A view may come or go while the others are told: each call walks a copy.
+    std::vector<Listener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoutingTable)
 };
