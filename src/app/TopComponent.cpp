@@ -530,31 +530,11 @@ juce::String TopComponent::serialiseWorkspace() const
         e->setAttribute ("inf", sender->getKeepRunning() ? 1 : 0);
     }
 
-    const auto& routings = workspace.getRoutings();
-    for (int i = 0; i < routings.size(); ++i)
-    {
-        const auto* routing = routings[i];
-        auto* e = root.createNewChildElement ("routing");
-        e->setAttribute ("input", routing->inputName);
-        e->setAttribute ("output", routing->outputName);
-        // Blue is stored under "g" and green under "b"; readers swap them back.
-        e->setAttribute ("r", routing->red);
-        e->setAttribute ("g", routing->blue);
-        e->setAttribute ("b", routing->green);
-        e->setAttribute ("priority", routing->priority);
-    }
+    WorkspaceDocument::writeRoutings (root, workspace.getRoutings());
 
     WorkspaceDocument::writeOsc (root, board.getOscPort().getSettings());
 
-    // The live settings the senders read are the ones saved: there is no copy.
-    const auto& http = workspace.getHttpSettings();
-    HttpDocumentSettings savedHttp;
-    const auto target = http.getTarget();
-    savedHttp.address = target.address;
-    savedHttp.identifier = target.identifier;
-    savedHttp.enabled = http.enabled.load();
-    savedHttp.intervalId = target.intervalId;
-    WorkspaceDocument::writeHttp (root, savedHttp);
+    WorkspaceDocument::writeHttp (root, workspace.getHttpSettings());
 
     GeneralDocumentSettings general;
     general.sidebar = sidebarVisible;
@@ -852,10 +832,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             }
             else if (child->hasTagName ("http"))
             {
-                const auto loaded = WorkspaceDocument::readHttp (*child);
-                auto& http = workspace.getHttpSettings();
-                http.setTarget ({ loaded.address, loaded.identifier, loaded.intervalId });
-                http.enabled = loaded.enabled;
+                WorkspaceDocument::applyHttp (*child, workspace.getHttpSettings());
                 getPreferences().getTriggerSettings().showSettings();
             }
             else if (child->hasTagName ("general"))
@@ -943,12 +920,11 @@ void TopComponent::loadDawLinkReader (const juce::XmlElement& e)
 
 bool TopComponent::loadRouting (const juce::XmlElement& e)
 {
-    const auto inputName = e.getStringAttribute ("input", "-");
-    const auto outputName = e.getStringAttribute ("output", "-");
+    auto routing = WorkspaceDocument::readRouting (e);
 
     LeftComponent* card = nullptr;
     for (auto* c : board.inputCards)
-        if (c->getInputName() == inputName)
+        if (c->getInputName() == routing.inputName)
         {
             card = c;
             break;
@@ -956,14 +932,14 @@ bool TopComponent::loadRouting (const juce::XmlElement& e)
 
     SenderComponent* sender = nullptr;
     for (auto* o : board.outputs)
-        if (o->getModuleName() == outputName)
+        if (o->getModuleName() == routing.outputName)
         {
             sender = o;
             break;
         }
 
     // A routing listed before the modules it names has nothing to connect yet.
-    if (card == nullptr || sender == nullptr)
+    if (card == nullptr || sender == nullptr || card->getInputModule() == nullptr)
         return true;
 
     // Every routing a document lists is kept and saved back (a drag stops at
@@ -973,18 +949,8 @@ bool TopComponent::loadRouting (const juce::XmlElement& e)
     if (board.stackOf (*sender).size() >= maximumRoutingsFromDocument)
         return false;
 
-    Routing routing;
     routing.input = card->getInputModule();
     routing.output = &sender->getEngine();
-    routing.inputName = inputName;
-    routing.outputName = outputName;
-    routing.red = WorkspaceDocument::readInt (e, "r", 150);
-    // Blue and green are stored swapped.
-    routing.green = WorkspaceDocument::readInt (e, "b", 150);
-    routing.blue = WorkspaceDocument::readInt (e, "g", 150);
-    routing.priority = WorkspaceDocument::readInt (e, "priority", 2);
-    if (routing.input == nullptr)
-        return true;
     workspace.getRoutings().add (routing);
     return true;
 }

@@ -92,4 +92,50 @@ juce::File documentFileFor (const juce::File& chosen)
         return chosen;
     return chosen.getSiblingFile (chosen.getFileName() + ".orvmv");
 }
+
+void writeRoutings (juce::XmlElement& root, const RoutingTable& routings)
+{
+    for (int i = 0; i < routings.size(); ++i)
+    {
+        const auto* routing = routings[i];
+        auto* e = root.createNewChildElement ("routing");
+        e->setAttribute ("input", routing->inputName);
+        e->setAttribute ("output", routing->outputName);
+        // Blue is stored under "g" and green under "b"; the reader swaps them back.
+        e->setAttribute ("r", routing->red);
+        e->setAttribute ("g", routing->blue);
+        e->setAttribute ("b", routing->green);
+        e->setAttribute ("priority", routing->priority);
+    }
+}
+
+Routing readRouting (const juce::XmlElement& e)
+{
+    Routing routing;
+    routing.inputName = e.getStringAttribute ("input", "-");
+    routing.outputName = e.getStringAttribute ("output", "-");
+    routing.red = readInt (e, "r", 150);
+    routing.green = readInt (e, "b", 150);
+    routing.blue = readInt (e, "g", 150);
+    routing.priority = readInt (e, "priority", 2);
+    return routing;
+}
+
+void writeHttp (juce::XmlElement& root, const HttpTriggerSettings& http)
+{
+    const auto target = http.getTarget();
+    HttpDocumentSettings saved;
+    saved.address = target.address;
+    saved.identifier = target.identifier;
+    saved.enabled = http.enabled.load();
+    saved.intervalId = target.intervalId;
+    writeHttp (root, saved);
+}
+
+void applyHttp (const juce::XmlElement& e, HttpTriggerSettings& http)
+{
+    const auto loaded = readHttp (e);
+    http.setTarget ({ loaded.address, loaded.identifier, loaded.intervalId });
+    http.enabled = loaded.enabled;
+}
 } // namespace WorkspaceDocument

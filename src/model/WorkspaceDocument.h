@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include "engines/OscSettings.h"
+#include "engines/TriggerQueue.h"
+#include "model/RoutingTable.h"
 
 // The settings of a workspace that are not modules or routings, with the
 // defaults a document falls back to when an attribute is missing. The OSC
@@ -54,6 +56,17 @@ void writeHttp (juce::XmlElement& root, const HttpDocumentSettings&);
 void writeGeneral (juce::XmlElement& root, const GeneralDocumentSettings&);
 
 OscSettings readOsc (const juce::XmlElement&);
+
+// Every routing of the table as a "routing" element, in the table's order.
+void writeRoutings (juce::XmlElement& root, const RoutingTable& routings);
+
+// A "routing" element's names, colour and priority (2 when missing); the
+// caller finds its input and output by the names.
+Routing readRouting (const juce::XmlElement&);
+
+// The live settings the outputs read are the ones saved and loaded: there is no copy.
+void writeHttp (juce::XmlElement& root, const HttpTriggerSettings&);
+void applyHttp (const juce::XmlElement&, HttpTriggerSettings&);
 HttpDocumentSettings readHttp (const juce::XmlElement&);
 GeneralDocumentSettings readGeneral (const juce::XmlElement&);
 } // namespace WorkspaceDocument
