@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     FuzzSupport::check (board.inputCards.size() <= BaseComponent::maximumInputs);
     FuzzSupport::check (board.outputs.size() <= BaseComponent::maximumOutputs);
     for (auto* sender : board.outputs)
-        FuzzSupport::check (sender->routingStack.size() <= TopComponent::maximumRoutingsFromDocument);
+        FuzzSupport::check (board.stackOf (*sender).size() <= TopComponent::maximumRoutingsFromDocument);
 
     // A loaded workspace must also save: the writer meets whatever the loader kept.
     FuzzSupport::check (top.serialiseWorkspace().isNotEmpty());

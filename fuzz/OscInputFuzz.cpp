@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         for (auto* card : board.inputCards)
             if (auto* generator = card->getGenerator())
-                FuzzSupport::check (generator->inputTimeMs >= 0);
+                FuzzSupport::check (generator->getInputTimeMs() >= 0);
     }
 
     // Commands click buttons asynchronously; let those clicks land now and then.

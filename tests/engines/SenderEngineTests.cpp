@@ -7,6 +7,7 @@
 #include "core/TimeSource.h"
 #include "engines/SenderEngine.h"
 #include "engines/TriggerQueue.h"
+#include "support/Wait.h"
 
 // The engine alone: no card, no window, no workspace. The routing list is a
 // fake host, time a TestClock.
@@ -350,14 +351,15 @@ TEST_F (SenderEngineTest, TheSenderThreadSendsEachFrameOfTheGrid)
     std::vector<int> frames;
     const auto waitForEvents = [&] (size_t count)
     {
-        // The thread wakes within a frame of real time; this bound only guards a hang.
-        const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
-        while (frames.size() < count && juce::Time::getMillisecondCounter() < giveUp)
-        {
-            for (const auto& e : queue.takeAll())
-                frames.push_back (e.frame);
-            juce::Thread::yield();
-        }
+        // The thread wakes within a frame of real time; the bound only guards a
+        // hang. Polled with a pause: a taker that holds the queue's lock most of
+        // the time makes the sender drop its event as busy, by design.
+        waitUntil ([&]
+                   {
+                       for (const auto& e : queue.takeAll())
+                           frames.push_back (e.frame);
+                       return frames.size() >= count; },
+                   5000, 1);
     };
 
     waitForEvents (2);
@@ -369,7 +371,7 @@ TEST_F (SenderEngineTest, TheSenderThreadSendsEachFrameOfTheGrid)
     host.http.enabled = false;
 
     // The start event and the first frame both carry frame 250.
-    EXPECT_EQ (frames, (std::vector<int> { 250, 250, 251, 252, 253 }));
+    EXPECT_EQ (frames, (std::vector<int> { 250, 250, 251, 252, 253 })) << queue.droppedBusy() << " events dropped as busy";
 }
 
 // Which codec each output mode drives, switched as the mode buttons do.
