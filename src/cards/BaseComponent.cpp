@@ -1,5 +1,7 @@
 #include "BaseComponent.h"
 
+#include <algorithm>
+
 #include "cards/BoardHost.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/ORVReceiver.h"
@@ -388,9 +390,11 @@ void BaseComponent::moveRouting (int outputIndex, int slot, int newIndex)
     if (! table.move (sender->getEngine(), slot, newIndex))
         return;
 
-    for (auto* routing : table.stackOf (sender->getEngine()))
-        if (routing->input != nullptr && routing->input->isLive())
-            sender->chooseActiveInput();
+    // One choice after the move, whichever of its inputs are live.
+    const auto stack = table.stackOf (sender->getEngine());
+    if (std::any_of (stack.begin(), stack.end(), [] (const Routing* r)
+                     { return r->input != nullptr && r->input->isLive(); }))
+        sender->chooseActiveInput();
 }
 
 //==============================================================================
