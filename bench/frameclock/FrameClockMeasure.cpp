@@ -173,7 +173,10 @@ void measure (int rateIndex, const char* label, double seconds)
     Arrivals senderArrivals (measureAddress, ArtTimecodeSender::port, ArtTimecodeSender::packetSize);
     Arrivals peerArrivals (peerAddress, peerPort, ArtTimecodeSender::packetSize);
 
-    SenderComponent sender (nullptr, nullptr, "Measure");
+    WorkspaceOutput::Settings settings;
+    settings.name = "Measure";
+    WorkspaceOutput output (TimeSource::systemClock(), settings, nullptr, nullptr, nullptr);
+    SenderComponent sender (nullptr, nullptr, output);
     sender.setFrameRate (rateIndex, false);
     sender.artNetButton.triggerClick();
     sender.settingsPanel.addressLabel.setText (measureAddress, juce::dontSendNotification);

@@ -481,61 +481,6 @@ void TopComponent::togglePreferencesWindow()
 
 juce::String TopComponent::serialiseWorkspace() const
 {
-    juce::XmlElement root ("Config");
-
-    for (auto* card : board.inputCards)
-    {
-        if (auto* generator = card->getGenerator())
-        {
-            auto* e = root.createNewChildElement ("leftBlock");
-            e->setAttribute ("Name", generator->getModuleName());
-            e->setAttribute ("Mode", (int) InputKind::generator);
-            e->setAttribute ("Start", generator->getStartMs());
-            e->setAttribute ("StartMs", generator->currentTimeMs());
-            e->setAttribute ("fm", generator->getDisplayMode());
-        }
-        else if (auto* receiver = card->getReceiver())
-        {
-            auto* e = root.createNewChildElement ("leftBlock");
-            e->setAttribute ("Name", receiver->getModuleName());
-            e->setAttribute ("Mode", (int) InputKind::receiver);
-            e->setAttribute ("inputMode", receiver->getInputMode());
-            e->setAttribute ("preRoll", receiver->getPreRoll());
-            e->setAttribute ("afterRoll", receiver->getAfterRoll());
-            e->setAttribute ("midi", receiver->getMidiInputText());
-            e->setAttribute ("audio", receiver->getAudioChannelText());
-            e->setAttribute ("ip", receiver->interfaceText);
-        }
-        else if (auto* reader = card->getDawLinkReader())
-        {
-            auto* e = root.createNewChildElement ("leftBlock");
-            e->setAttribute ("Name", reader->name);
-            e->setAttribute ("Mode", (int) InputKind::dawLink);
-            e->setAttribute ("input", reader->getInputText());
-            e->setAttribute ("fm", reader->getDisplayMode());
-        }
-    }
-
-    for (auto* sender : board.outputs)
-    {
-        auto* e = root.createNewChildElement ("sender");
-        e->setAttribute ("Name", sender->getModuleName());
-        e->setAttribute ("outputMode", sender->getOutputMode());
-        e->setAttribute ("fps", sender->getFrameRateIndex());
-        e->setAttribute ("offset", sender->getOffsetMs());
-        e->setAttribute ("clockmode", sender->getDisplayMode());
-        e->setAttribute ("midi", sender->getMidiOutputName().isNotEmpty() ? sender->getMidiOutputName() : juce::String ("no midi"));
-        e->setAttribute ("audio", sender->getAudioChannelName().isNotEmpty() ? sender->getAudioChannelName() : juce::String ("no audio"));
-        e->setAttribute ("ip", sender->getArtNetDestination());
-        e->setAttribute ("inf", sender->getKeepRunning() ? 1 : 0);
-    }
-
-    WorkspaceDocument::writeRoutings (root, workspace.getRoutings());
-
-    WorkspaceDocument::writeOsc (root, board.getOscPort().getSettings());
-
-    WorkspaceDocument::writeHttp (root, workspace.getHttpSettings());
-
     GeneralDocumentSettings general;
     general.sidebar = sidebarVisible;
     // The boot settings are saved as the operator left them on the preferences page.
@@ -545,9 +490,7 @@ juce::String TopComponent::serialiseWorkspace() const
     general.bootComponentPrimary = boot.primaryName;
     general.fullScreenBootSecondary = boot.secondaryOn;
     general.bootComponentSecondary = boot.secondaryName;
-    WorkspaceDocument::writeGeneral (root, general);
-
-    return WorkspaceDocument::toText (root);
+    return WorkspaceDocument::textOf (workspace, board.getOscPort().getSettings(), general);
 }
 
 void TopComponent::checkForChanges()
@@ -783,56 +726,17 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
         clearWorkspace();
         title = titleFor (lastFile);
 
+        const auto report = WorkspaceDocument::readWorkspace (*loadedDocument, workspace);
+        modulesLeftOut = report.modulesLeftOut;
+        routingsLeftOut = report.routingsLeftOut;
+        getPreferences().getTriggerSettings().showSettings();
+
         for (auto* child : loadedDocument->getChildIterator())
         {
-            if (child->hasTagName ("leftBlock"))
-            {
-                const auto mode = child->hasAttribute ("Mode") ? WorkspaceDocument::readInt (*child, "Mode", 0) : 0;
-                const bool known = mode == (int) InputKind::generator || mode == (int) InputKind::receiver || mode == (int) InputKind::dawLink;
-                if (known && ! board.hasRoomForInput())
-                    ++modulesLeftOut;
-                else if (mode == (int) InputKind::generator)
-                    board.addGenerator (child->getStringAttribute ("Name", "-"),
-                                        WorkspaceDocument::readInt (*child, "Start", 0),
-                                        WorkspaceDocument::readInt (*child, "StartMs", 0),
-                                        WorkspaceDocument::readInt (*child, "fm", 0));
-                else if (mode == (int) InputKind::receiver)
-                    loadReceiver (*child);
-                else if (mode == (int) InputKind::dawLink)
-                    loadDawLinkReader (*child);
-            }
-            else if (child->hasTagName ("sender") && ! board.hasRoomForOutput())
-            {
-                ++modulesLeftOut;
-            }
-            else if (child->hasTagName ("sender"))
-            {
-                const auto midiName = child->getStringAttribute ("midi", "no midi");
-                board.addSender (std::make_unique<SenderComponent> (
-                    &board, &audioDeviceManager, child->getStringAttribute ("Name"),
-                    WorkspaceDocument::readInt (*child, "outputMode", 0),
-                    WorkspaceDocument::readInt (*child, "fps", 24),
-                    WorkspaceDocument::readInt (*child, "offset", 0),
-                    midiName == "no midi" ? juce::String() : midiName,
-                    child->getStringAttribute ("audio", "no audio"),
-                    child->getStringAttribute ("ip", "127.0.0.1"),
-                    WorkspaceDocument::readInt (*child, "clockmode", 0),
-                    WorkspaceDocument::readBool (*child, "inf", false)));
-            }
-            else if (child->hasTagName ("routing"))
-            {
-                if (! loadRouting (*child))
-                    ++routingsLeftOut;
-            }
-            else if (child->hasTagName ("osc"))
+            if (child->hasTagName ("osc"))
             {
                 const auto osc = WorkspaceDocument::readOsc (*child);
                 board.getOscPort().configure (osc.enabled, osc.ip, osc.port);
-                getPreferences().getTriggerSettings().showSettings();
-            }
-            else if (child->hasTagName ("http"))
-            {
-                WorkspaceDocument::applyHttp (*child, workspace.getHttpSettings());
                 getPreferences().getTriggerSettings().showSettings();
             }
             else if (child->hasTagName ("general"))
@@ -881,78 +785,6 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
 
     ticker.startTimer (timerPeriodMs);
     return result;
-}
-
-void TopComponent::loadReceiver (const juce::XmlElement& e)
-{
-    auto receiver = std::make_unique<ReceiverComponent> (&board, &audioDeviceManager,
-                                                         e.getStringAttribute ("Name", "-"),
-                                                         WorkspaceDocument::readInt (e, "inputMode", 0),
-                                                         WorkspaceDocument::readInt (e, "preRoll", 0),
-                                                         WorkspaceDocument::readInt (e, "afterRoll", 0));
-    juce::Logger::writeToLog ("Creating Receiver 01b");
-    receiver->initialize();
-
-    // A selection the machine no longer offers leaves the choice as it is.
-    receiver->selectMidiInput (e.getStringAttribute ("midi", "no midi"));
-    receiver->selectAudioChannel (e.getStringAttribute ("audio", "no audio"));
-    receiver->selectInterface (e.getStringAttribute ("ip", "127.0.0.1"));
-
-    board.addReceiver (std::move (receiver));
-}
-
-void TopComponent::loadDawLinkReader (const juce::XmlElement& e)
-{
-    // Routings find their input by name: a second card of an existing name
-    // gets a name of its own rather than being dropped with its settings.
-    auto name = e.getStringAttribute ("Name", "-");
-    for (auto* card : board.inputCards)
-        if (card->getInputName() == name)
-        {
-            name = board.nextInputName ("ORV Reader ");
-            break;
-        }
-
-    if (auto* card = board.addDawLinkReader (name, WorkspaceDocument::readInt (e, "fm", 0)))
-        if (auto* reader = card->getDawLinkReader())
-            reader->selectInstanceByName (e.getStringAttribute ("input"));
-}
-
-bool TopComponent::loadRouting (const juce::XmlElement& e)
-{
-    auto routing = WorkspaceDocument::readRouting (e);
-
-    LeftComponent* card = nullptr;
-    for (auto* c : board.inputCards)
-        if (c->getInputName() == routing.inputName)
-        {
-            card = c;
-            break;
-        }
-
-    SenderComponent* sender = nullptr;
-    for (auto* o : board.outputs)
-        if (o->getModuleName() == routing.outputName)
-        {
-            sender = o;
-            break;
-        }
-
-    // A routing listed before the modules it names has nothing to connect yet.
-    if (card == nullptr || sender == nullptr || card->getInputModule() == nullptr)
-        return true;
-
-    // Every routing a document lists is kept and saved back (a drag stops at
-    // five; the priority rules act on the first ones). The bound only stops a
-    // document of endless routing elements: a sender cannot meaningfully
-    // follow more inputs than a workspace holds.
-    if (board.stackOf (*sender).size() >= maximumRoutingsFromDocument)
-        return false;
-
-    routing.input = card->getInputModule();
-    routing.output = &sender->getEngine();
-    workspace.getRoutings().add (routing);
-    return true;
 }
 
 Preferences& TopComponent::getPreferences() noexcept

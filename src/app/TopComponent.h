@@ -148,7 +148,7 @@ public:
     static constexpr int sidebarWidthHidden = 25;
     static constexpr int routingViewportWidth = 372;
     static constexpr int timerPeriodMs = 100;
-    static constexpr int maximumRoutingsFromDocument = BaseComponent::maximumInputs;
+    static constexpr int maximumRoutingsFromDocument = WorkspaceDocument::maximumRoutingsPerOutput;
 
     juce::Viewport& getBoardViewport() noexcept { return boardViewport; }
     juce::Viewport& getRoutingViewport() noexcept { return routingViewport; }
@@ -160,11 +160,6 @@ private:
     // Logs the refusal and shows it in the "File Error" alert.
     void reportRefusedFile (const juce::File& file, const juce::String& reason) const;
     void saveAs (const juce::File& file, const std::function<void (bool saved)>& done);
-    void loadDawLinkReader (const juce::XmlElement&);
-    // False when the routing was left out because its output already has as
-    // many routings as a document may give it.
-    bool loadRouting (const juce::XmlElement&);
-    void loadReceiver (const juce::XmlElement&);
     void writeSettings() const;
     void writeAudioConfiguration() const;
     void setEditedMark (bool edited);
@@ -180,7 +175,7 @@ private:
     juce::Viewport boardViewport;
     juce::Viewport routingViewport;
     // Before every view of it: the views go first.
-    Workspace workspace;
+    Workspace workspace { TimeSource::systemClock(), this, &audioDeviceManager };
     RoutingsComponent routingsComponent { this, workspace.getRoutings() };
     BaseComponent board { this, workspace, &audioDeviceManager };
     AudioDeviceWatch audioDeviceWatch { audioDeviceManager, *this };

@@ -25,27 +25,25 @@ BaseComponent::BaseComponent (BoardHost* ownerToUse, Workspace& workspaceToUse, 
     , audioDeviceManager (devices)
     , oscPort (oscAddressPattern, [this] (const juce::OSCMessage& m)
                { oscMessageReceived (m); })
-    , dawLinkSocket ([this] (const juce::uint8* data, int size)
-                     { handDawLinkDatagramToReaders (data, size); })
 {
     workspace.getRoutings().addListener (this);
+    workspace.addListener (this);
+    workspace.openDawLinkSocket();
 
     for (auto* button : { &addBar.generatorButton, &addBar.receiverButton, &addBar.orvButton, &addBar.senderButton })
         button->addListener (this);
 
-    juce::Logger::writeToLog ("func_111");
-    dawLinkSocket.bind();
-
-    // The timer runs while a DAW-link reader exists (see addInputCard): an
-    // empty board, or one without readers, never wakes the message thread.
-    juce::Logger::writeToLog ("func_112");
+    // The modules the workspace already holds.
+    for (int i = 0; i < workspace.getNumInputs(); ++i)
+        inputAdded (workspace.getInput (i));
+    for (int i = 0; i < workspace.getNumOutputs(); ++i)
+        outputAdded (workspace.getOutput (i));
 }
 
 BaseComponent::~BaseComponent()
 {
-    stopTimer();
+    workspace.removeListener (this);
     workspace.getRoutings().removeListener (this);
-    dawLinkSocket.close();
     oscPort.close();
 
     while (! outputs.isEmpty())
@@ -57,93 +55,101 @@ BaseComponent::~BaseComponent()
 //==============================================================================
 juce::String BaseComponent::nextInputName (const juce::String& prefix) const
 {
-    juce::StringArray names;
-    for (auto* card : inputCards)
-        names.add (card->getInputName());
-    return nextModuleName (prefix, names);
+    return workspace.nextInputName (prefix);
 }
 
 juce::String BaseComponent::nextSenderName() const
 {
-    juce::StringArray names;
-    for (auto* sender : outputs)
-        names.add (sender->getModuleName());
-    return nextModuleName ("Sender ", names);
+    return workspace.nextOutputName();
 }
 
 LeftComponent* BaseComponent::addGenerator (const juce::String& name, int startMs, int timeMs, int displayMode)
 {
-    return addInputCard (std::make_unique<LeftComponent> (this, name, startMs, timeMs, displayMode));
+    return cardOf (workspace.addGenerator (name, startMs, timeMs, displayMode));
 }
 
-LeftComponent* BaseComponent::addReceiver (std::unique_ptr<ReceiverComponent> receiver)
+LeftComponent* BaseComponent::addReceiver (const ReceiverInput::Settings& settings)
 {
-    return addInputCard (std::make_unique<LeftComponent> (this, audioDeviceManager, std::move (receiver)));
+    return cardOf (workspace.addReceiver (settings));
 }
 
 LeftComponent* BaseComponent::addDawLinkReader (const juce::String& name, int displayMode)
 {
-    return addInputCard (std::make_unique<LeftComponent> (this, name, displayMode));
+    return cardOf (workspace.addDawLinkInput (name, displayMode));
 }
 
-LeftComponent* BaseComponent::addInputCard (std::unique_ptr<LeftComponent> owned)
+SenderComponent* BaseComponent::addSender (const WorkspaceOutput::Settings& settings)
 {
-    if (! hasRoomForInput())
-        return nullptr;
+    auto* output = workspace.addOutput (settings);
+    return output != nullptr ? cardOf (*output) : nullptr;
+}
 
-    // Datagrams that queued while no reader existed are stale (a stopped DAW's
-    // old position, instances long gone): the first reader starts from what
-    // arrives after it, however often readers came and went before.
-    const auto isDawLink = owned->getKind() == InputKind::dawLink;
-    if (isDawLink && std::none_of (inputCards.begin(), inputCards.end(), [] (LeftComponent* c)
-                                   { return c->getKind() == InputKind::dawLink; }))
-        dawLinkSocket.discardBacklog();
+LeftComponent* BaseComponent::addReceiver (const juce::String& name, int inputMode, int preRoll, int afterRoll)
+{
+    ReceiverInput::Settings settings;
+    settings.name = name;
+    settings.inputMode = inputMode;
+    settings.preRoll = preRoll;
+    settings.afterRoll = afterRoll;
+    return addReceiver (settings);
+}
 
-    auto* card = owned.release();
+SenderComponent* BaseComponent::addSender (const juce::String& name)
+{
+    WorkspaceOutput::Settings settings;
+    settings.name = name;
+    return addSender (settings);
+}
+
+void BaseComponent::inputAdded (WorkspaceInput& input)
+{
+    auto* card = new LeftComponent (this, input, audioDeviceManager);
     addAndMakeVisible (card);
     card->deleteButton.addListener (this);
     inputCards.add (card);
     layoutCards();
-
-    // The first tick takes stock at once, so a new reader receives within one period.
-    if (isDawLink && ! isTimerRunning())
-    {
-        tickCounter = 4;
-        startTimer (timerPeriodMs);
-    }
-
-    return card;
 }
 
-SenderComponent* BaseComponent::addSender (std::unique_ptr<SenderComponent> sender)
+void BaseComponent::inputRemoving (WorkspaceInput& input)
 {
-    if (! hasRoomForOutput())
-        return nullptr;
+    inputCards.removeObject (cardOf (&input));
+    if (! clearing)
+        layoutCards();
+}
 
-    auto* s = sender.release();
-    s->deleteButton.addListener (this);
-    addAndMakeVisible (s);
-    outputs.add (s);
+void BaseComponent::outputAdded (WorkspaceOutput& output)
+{
+    auto* card = new SenderComponent (this, audioDeviceManager, output);
+    card->deleteButton.addListener (this);
+    addAndMakeVisible (card);
+    outputs.add (card);
     layoutCards();
-    return s;
+}
+
+void BaseComponent::outputRemoving (WorkspaceOutput& output)
+{
+    outputs.removeObject (cardOf (output));
+    if (! clearing)
+        layoutCards();
+}
+
+void BaseComponent::dawLinkRead()
+{
+    for (auto* card : inputCards)
+        if (auto* reader = card->getDawLinkReader())
+            reader->showInstanceChanges();
 }
 
 void BaseComponent::deleteInputCard (LeftComponent* card)
 {
-    if (auto* module = card->getInputModule())
-        workspace.getRoutings().removeAllFrom (*module);
-
-    inputCards.removeObject (card);
-    layoutCards();
+    if (auto* input = card != nullptr ? card->getInputModule() : nullptr)
+        workspace.removeInput (*input);
 }
 
 void BaseComponent::deleteSender (SenderComponent* sender)
 {
-    workspace.getRoutings().removeAllInto (sender->getEngine());
-
-    outputs.removeObject (sender);
-    layoutCards();
-    repaint();
+    if (sender != nullptr)
+        workspace.removeOutput (sender->getOutput());
 }
 
 void BaseComponent::deleteRouting (Routing* routing)
@@ -154,14 +160,10 @@ void BaseComponent::deleteRouting (Routing* routing)
 
 void BaseComponent::deleteAllModules()
 {
-    // Routings point at modules; they go first.
-    workspace.getRoutings().clear();
-
-    while (! inputCards.isEmpty())
-        inputCards.removeLast();
-    while (! outputs.isEmpty())
-        outputs.removeLast();
-
+    // One layout for the whole board, not one per card (a full board has hundreds).
+    clearing = true;
+    workspace.clear();
+    clearing = false;
     layoutCards();
 }
 
@@ -174,6 +176,14 @@ LeftComponent* BaseComponent::cardOf (const InputModule* module) const noexcept
 {
     for (auto* card : inputCards)
         if (module != nullptr && card->getInputModule() == module)
+            return card;
+    return nullptr;
+}
+
+SenderComponent* BaseComponent::cardOf (const WorkspaceOutput& output) const noexcept
+{
+    for (auto* card : outputs)
+        if (&card->getOutput() == &output)
             return card;
     return nullptr;
 }
@@ -503,10 +513,8 @@ void BaseComponent::buttonClicked (juce::Button* button)
 
     if (button == &addBar.receiverButton)
     {
-        auto receiver = std::make_unique<ReceiverComponent> (this, audioDeviceManager, nextInputName ("Receiver "));
         juce::Logger::writeToLog ("Creating Receiver 01a");
-        receiver->initialize();
-        addReceiver (std::move (receiver));
+        addReceiver (nextInputName ("Receiver "));
         return;
     }
 
@@ -518,7 +526,7 @@ void BaseComponent::buttonClicked (juce::Button* button)
 
     if (button == &addBar.senderButton)
     {
-        addSender (std::make_unique<SenderComponent> (this, audioDeviceManager, nextSenderName()));
+        addSender (nextSenderName());
         return;
     }
 
@@ -586,41 +594,4 @@ void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
                 generator->setTimeOfDay (! generator->clockButton.getToggleState());
         }
     }
-}
-
-//==============================================================================
-void BaseComponent::timerCallback()
-{
-    if (tickCounter == 4)
-    {
-        tickCounter = 0;
-        hasDawLinkInput = std::any_of (inputCards.begin(), inputCards.end(), [] (LeftComponent* card)
-                                       { return card->getKind() == InputKind::dawLink; });
-        for (auto* card : inputCards)
-            if (auto* reader = card->getDawLinkReader())
-                reader->ageInstances();
-
-        // The last reader has gone; the next one to be added starts the timer again.
-        if (! hasDawLinkInput)
-        {
-            stopTimer();
-            return;
-        }
-    }
-
-    if (hasDawLinkInput)
-        dawLinkSocket.readQueued();
-
-    for (auto* card : inputCards)
-        if (auto* reader = card->getDawLinkReader())
-            reader->showInstanceChanges();
-
-    ++tickCounter;
-}
-
-void BaseComponent::handDawLinkDatagramToReaders (const juce::uint8* data, int size)
-{
-    for (auto* card : inputCards)
-        if (auto* reader = card->getDawLinkReader())
-            reader->handleDawLinkDatagram (data, size);
 }

@@ -6,7 +6,6 @@
 
 #include "cards/AddComponent.h"
 #include "cards/LeftComponent.h"
-#include "engines/DawLinkSocket.h"
 #include "engines/OscPort.h"
 #include "model/InputKind.h"
 #include "model/Workspace.h"
@@ -15,14 +14,14 @@ class BoardHost;
 class SenderComponent;
 class ReceiverComponent;
 
-// The workspace board: the input column, the output column and the routings
-// drawn between them. It owns the OSC port, whose messages drive its
-// generators, and the DAW-link socket, which its timer reads for the DAW-link
-// readers while any exists.
+// The workspace board: a view over the workspace, with a card in the input
+// column for each input, one in the output column for each output, and the
+// routings drawn between them. It owns the OSC port, whose messages drive
+// its generators.
 class BaseComponent : public juce::Component,
                       public juce::Button::Listener,
-                      public juce::Timer,
-                      private RoutingTable::Listener
+                      private RoutingTable::Listener,
+                      private Workspace::Listener
 {
 public:
     BaseComponent (BoardHost* owner, Workspace& workspace, juce::AudioDeviceManager* devices);
@@ -35,18 +34,20 @@ public:
     void resized() override;
 
     void oscMessageReceived (const juce::OSCMessage&);
-    void timerCallback() override;
     void buttonClicked (juce::Button*) override;
 
     void layoutCards();
 
-    // Module creation as the add bar does it; each returns the new module's card
-    // or sender, or null (the module discarded) when its column is full.
+    // Module creation as the add bar does it: the workspace gets the module and
+    // the board its card. Each returns the card, or null (nothing added) when
+    // the column is full.
     LeftComponent* addGenerator (const juce::String& name, int startMs = 0, int timeMs = 0, int displayMode = 0);
-    // The receiver comes initialised; its card goes to the bottom of the input column.
-    LeftComponent* addReceiver (std::unique_ptr<ReceiverComponent> receiver);
+    LeftComponent* addReceiver (const ReceiverInput::Settings& settings);
     LeftComponent* addDawLinkReader (const juce::String& name, int displayMode = 0);
-    SenderComponent* addSender (std::unique_ptr<SenderComponent> sender);
+    SenderComponent* addSender (const WorkspaceOutput::Settings& settings);
+    // A new module of that name, as the add bar makes it.
+    LeftComponent* addReceiver (const juce::String& name, int inputMode = ReceiverEngine::audioMode, int preRoll = 10, int afterRoll = 10);
+    SenderComponent* addSender (const juce::String& name);
     void deleteInputCard (LeftComponent* card);
     void deleteSender (SenderComponent* sender);
     void deleteRouting (Routing* routing);
@@ -66,6 +67,7 @@ public:
     juce::Array<Routing*> stackOf (const SenderComponent& sender) const;
     // The card hosting an input module; null for none.
     LeftComponent* cardOf (const InputModule* module) const noexcept;
+    SenderComponent* cardOf (const WorkspaceOutput& output) const noexcept;
 
     Workspace& getWorkspace() noexcept { return workspace; }
 
@@ -73,7 +75,7 @@ public:
     int getOutputColumnX() const noexcept { return outputColumnX; }
     OscPort& getOscPort() noexcept { return oscPort; }
     const OscPort& getOscPort() const noexcept { return oscPort; }
-    DawLinkSocket& getDawLinkSocket() noexcept { return dawLinkSocket; }
+    DawLinkSocket& getDawLinkSocket() noexcept { return workspace.getDawLinkSocket(); }
 
     BoardHost* owner = nullptr;
     Workspace& workspace;
@@ -89,21 +91,20 @@ public:
     static constexpr int outputCardHeight = 275;
     static constexpr int inputCardHeight = 200;
     static constexpr int inputAnchorXPosition = 368;
-    static constexpr int timerPeriodMs = 4;
 
-    // Far above any show (tens of modules), low enough that the program still
-    // opens and closes a full workspace within a second or two.
-    static constexpr int maximumInputs = 256;
-    static constexpr int maximumOutputs = 256;
-    bool hasRoomForInput() const noexcept { return inputCards.size() < maximumInputs; }
-    bool hasRoomForOutput() const noexcept { return outputs.size() < maximumOutputs; }
+    static constexpr int maximumInputs = Workspace::maximumInputs;
+    static constexpr int maximumOutputs = Workspace::maximumOutputs;
+    bool hasRoomForInput() const noexcept { return workspace.hasRoomForInput(); }
+    bool hasRoomForOutput() const noexcept { return workspace.hasRoomForOutput(); }
 
 private:
-    // Shows the card below the other inputs; the board owns it from then on.
-    LeftComponent* addInputCard (std::unique_ptr<LeftComponent> card);
+    // Workspace::Listener: a card for each module, in the workspace's order.
+    void inputAdded (WorkspaceInput&) override;
+    void inputRemoving (WorkspaceInput&) override;
+    void outputAdded (WorkspaceOutput&) override;
+    void outputRemoving (WorkspaceOutput&) override;
+    void dawLinkRead() override;
 
-    // Gives one datagram from the DAW-link socket to every DAW-link reader.
-    void handDawLinkDatagramToReaders (const juce::uint8* data, int size);
     int dropZoneOutputAt (juce::Point<int> p, bool requireRoom) const;
     // Never 0: a document may give one output more routings than its zone has pixels.
     int stepFor (int routingCount) const noexcept { return juce::jmax (1, 250 / (routingCount + 1)); }
@@ -112,10 +113,8 @@ private:
     void routingRemoved (Routing&) override { repaint(); }
     void routingChanged (Routing&) override { repaint(); }
 
-    int tickCounter = 0;
-    bool hasDawLinkInput = false;
     OscPort oscPort;
-    DawLinkSocket dawLinkSocket;
+    bool clearing = false;
     int lastPointerX = 0, lastPointerY = 0;
     bool connectingStarted = false;
     bool connectingNewRouting = false;

@@ -50,19 +50,16 @@ void setIcons (juce::DrawableButton& button, Icons::Kind kind)
     button.setImages (normal.get(), over.get(), down.get(), nullptr, on.get(), on.get(), on.get());
 }
 
-RoutingTable* routingsOf (BaseComponent* board)
-{
-    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
-}
 } // namespace
 
-GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, const juce::String& nameToUse, int startTime, int timeMs, int mode)
+GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, GeneratorInput& inputToShow)
     : board (boardToUse)
-    , input (TimeSource::systemClock(), routingsOf (boardToUse), nameToUse, startTime, timeMs)
+    , input (inputToShow)
 {
     juce::Logger::writeToLog ("func_120");
 
-    displayMode = juce::jlimit (0, 2, mode);
+    displayMode = juce::jlimit (0, 2, input.getDisplayMode());
+    input.setDisplayMode (displayMode);
 
     setIcons (backButton, Icons::Kind::back);
     setIcons (stopButton, Icons::Kind::stop);
@@ -358,6 +355,7 @@ void GeneratorComponent::buttonClicked (juce::Button* button)
     else if (button == &formatButton)
     {
         displayMode = displayMode < 2 ? displayMode + 1 : 0;
+        input.setDisplayMode (displayMode);
         separator3.setVisible (displayMode != 2);
         subSecondField.setVisible (displayMode != 2);
         updateDisplay (true);

@@ -17,7 +17,8 @@ class GeneratorComponent : public juce::Component,
                            public juce::Label::Listener
 {
 public:
-    GeneratorComponent (BaseComponent* board, const juce::String& name, int startMs, int timeMs, int displayMode);
+    // A view over `input`, which the workspace owns and which outlives the card.
+    GeneratorComponent (BaseComponent* board, GeneratorInput& input);
     ~GeneratorComponent() override;
 
     GeneratorInput& getInput() noexcept { return input; }
@@ -75,7 +76,7 @@ private:
     void enterStopped();
     int nextRunningTickMs() const noexcept;
 
-    GeneratorInput input;
+    GeneratorInput& input;
     int displayMode = 0;
     int hours = 0, minutes = 0, seconds = 0, subSecond = 0;
     int lastShownTime = 0;

@@ -5,36 +5,31 @@
 #include "cards/ReceiverComponent.h"
 #include "displays/Icons.h"
 
-LeftComponent::LeftComponent (BaseComponent* boardToUse, InputKind kindToUse, juce::AudioDeviceManager* devices)
+LeftComponent::LeftComponent (BaseComponent* boardToUse, WorkspaceInput& inputToHost, juce::AudioDeviceManager* devices)
     : board (boardToUse)
-    , audioDeviceManager (devices)
-    , kind (kindToUse)
+    , input (&inputToHost)
+    , kind (inputToHost.getKind())
 {
     Icons::setUp (deleteButton, Icons::Kind::cross);
     addAndMakeVisible (deleteButton);
-}
 
-LeftComponent::LeftComponent (BaseComponent* boardToUse, const juce::String& name, int startMs, int timeMs, int displayMode)
-    : LeftComponent (boardToUse, InputKind::generator, nullptr)
-{
-    generator = std::make_unique<GeneratorComponent> (board, name, startMs, timeMs, displayMode);
-    addAndMakeVisible (*generator);
-    deleteButton.toFront (false);
-}
+    if (auto* g = dynamic_cast<GeneratorInput*> (input))
+    {
+        generator = std::make_unique<GeneratorComponent> (board, *g);
+    }
+    else if (auto* r = dynamic_cast<ReceiverInput*> (input))
+    {
+        receiver = std::make_unique<ReceiverComponent> (board, devices, *r);
+        juce::Logger::writeToLog ("Creating Receiver 01b");
+        receiver->initialize();
+    }
+    else if (auto* d = dynamic_cast<DawLinkInput*> (input))
+    {
+        dawLinkReader = std::make_unique<ORVReceiver> (board, *d);
+    }
 
-LeftComponent::LeftComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, std::unique_ptr<ReceiverComponent> receiverToHost)
-    : LeftComponent (boardToUse, InputKind::receiver, devices)
-{
-    receiver = std::move (receiverToHost);
-    addAndMakeVisible (*receiver);
-    deleteButton.toFront (false);
-}
-
-LeftComponent::LeftComponent (BaseComponent* boardToUse, const juce::String& name, int displayMode)
-    : LeftComponent (boardToUse, InputKind::dawLink, nullptr)
-{
-    dawLinkReader = std::make_unique<ORVReceiver> (board, name, displayMode);
-    addAndMakeVisible (*dawLinkReader);
+    if (auto* card = getModuleCard())
+        addAndMakeVisible (*card);
     deleteButton.toFront (false);
 }
 
@@ -58,20 +53,6 @@ juce::String LeftComponent::getInputName() const
     }
 
     return "Unknown";
-}
-
-InputModule* LeftComponent::getInputModule() const
-{
-    if (kind == InputKind::generator)
-        return generator != nullptr ? &generator->getInput() : nullptr;
-
-    if (kind == InputKind::receiver)
-        return receiver.get();
-
-    if (kind == InputKind::dawLink)
-        return dawLinkReader.get();
-
-    return nullptr;
 }
 
 void LeftComponent::resized()

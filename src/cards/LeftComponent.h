@@ -3,8 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "engines/NamedModule.h"
-#include "model/InputKind.h"
+#include "model/WorkspaceInput.h"
 
 class BaseComponent;
 class FullScreenWindow;
@@ -17,16 +16,8 @@ class ReceiverComponent;
 class LeftComponent : public juce::Component
 {
 public:
-    LeftComponent (BaseComponent* board, InputKind kind, juce::AudioDeviceManager* devices);
-
-    // A generator card builds its generator itself.
-    LeftComponent (BaseComponent* board, const juce::String& name, int startMs, int timeMs, int displayMode);
-
-    // A receiver card hosts a receiver that is already initialised.
-    LeftComponent (BaseComponent* board, juce::AudioDeviceManager* devices, std::unique_ptr<ReceiverComponent> receiver);
-
-    // A DAW-link card builds its reader itself.
-    LeftComponent (BaseComponent* board, const juce::String& name, int displayMode);
+    // The card of the workspace's `input` (which outlives it), of the input's kind.
+    LeftComponent (BaseComponent* board, WorkspaceInput& input, juce::AudioDeviceManager* devices);
 
     ~LeftComponent() override;
 
@@ -36,8 +27,8 @@ public:
     // The hosted module's name; "Unknown" for a kind the card cannot host.
     juce::String getInputName() const;
 
-    // The hosted module, whatever its kind; null while none is set.
-    InputModule* getInputModule() const;
+    // The hosted module, whatever its kind.
+    WorkspaceInput* getInputModule() const noexcept { return input; }
 
     // The hosted module's card; null while none is set.
     juce::Component* getModuleCard() const;
@@ -58,7 +49,7 @@ private:
     std::unique_ptr<GeneratorComponent> generator;
     std::unique_ptr<ORVReceiver> dawLinkReader;
     std::unique_ptr<ReceiverComponent> receiver;
-    juce::AudioDeviceManager* audioDeviceManager = nullptr;
+    WorkspaceInput* input = nullptr;
     InputKind kind;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LeftComponent)

@@ -2,9 +2,7 @@
 
 #include "cards/BaseComponent.h"
 #include "cards/BoardHost.h"
-#include "codecs/CodecLog.h"
 #include "core/Timecode.h"
-#include "core/TimeSource.h"
 #include "displays/FullScreen.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
@@ -15,7 +13,6 @@ const juce::Colour cardColour { 0xff282828 };
 const juce::Colour cardFaceColour { 0xff303030 };
 const juce::Colour rateColour { 0xff646464 };
 const juce::Colour boxTextColour { 0xff282828 };
-const juce::String logType { "ORV Receiver" };
 
 constexpr int captionStartGrey = 121;
 constexpr int captionEndGrey = 45;
@@ -39,11 +36,13 @@ const char* captionFor (int mode)
 }
 } // namespace
 
-ORVReceiver::ORVReceiver (BaseComponent* boardToUse, const juce::String& nameToUse, int mode)
+ORVReceiver::ORVReceiver (BaseComponent* boardToUse, DawLinkInput& inputToShow)
     : board (boardToUse)
-    , name (nameToUse)
-    , displayMode (juce::jlimit (0, 3, mode))
+    , input (inputToShow)
+    , reader (inputToShow.getReader())
+    , displayMode (juce::jlimit (0, 3, inputToShow.getDisplayMode()))
 {
+    const auto name = input.getModuleName();
     juce::Logger::writeToLog ("func_1301");
 
     instanceBox.setTextWhenNothingSelected ("Select input");
@@ -53,7 +52,7 @@ ORVReceiver::ORVReceiver (BaseComponent* boardToUse, const juce::String& nameToU
     instanceBox.onChange = [this]
     {
         if (instanceBox.getSelectedId() != 0)
-            reader.select (instanceIdOf (instanceBox.getSelectedId()));
+            input.select (instanceIdOf (instanceBox.getSelectedId()));
     };
     addAndMakeVisible (instanceBox);
 
@@ -96,30 +95,17 @@ ORVReceiver::ORVReceiver (BaseComponent* boardToUse, const juce::String& nameToU
     unitCaption.setColour (juce::Label::textColourId, juce::Colour::greyLevel (flashLevel / 255.0f));
     startTimer (flashPeriodMs);
 
+    input.setListener (this);
     juce::Logger::writeToLog ("func_1302");
 }
 
 ORVReceiver::~ORVReceiver()
 {
+    input.setListener (nullptr);
     stopTimer();
 }
 
-RoutingTable* ORVReceiver::routingList() const
-{
-    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
-}
-
 //==============================================================================
-void ORVReceiver::handleDawLinkDatagram (const juce::uint8* data, int size)
-{
-    apply (reader.handleDatagram (data, size));
-}
-
-void ORVReceiver::ageInstances()
-{
-    apply (reader.age());
-}
-
 void ORVReceiver::showInstanceChanges()
 {
     if (instanceBoxStale)
@@ -128,11 +114,11 @@ void ORVReceiver::showInstanceChanges()
 
 void ORVReceiver::selectInstanceByName (const juce::String& text)
 {
-    reader.selectByName (text);
+    input.selectByName (text);
     refillInstanceBox();
 }
 
-void ORVReceiver::apply (const DawLinkReader::Outcome& outcome)
+void ORVReceiver::dawLinkChanged (const DawLinkReader::Outcome& outcome)
 {
     if (outcome.instancesChanged || outcome.selectionChanged)
         instanceBoxStale = true;
@@ -141,33 +127,12 @@ void ORVReceiver::apply (const DawLinkReader::Outcome& outcome)
     {
         showRate();
         updateClockText (false);
-        appendLogRecord();
-
-        // A start relocates as well: the outputs may have run on past the
-        // point where the host stopped, and a host that resumes exactly one
-        // frame later is no jump.
-        if (outcome.jumped || outcome.started)
-            if (auto* list = routingList())
-                list->pushInput (*this);
-
         if (outcome.started)
-        {
             setRunningLook (true);
-            if (auto* list = routingList())
-                list->startInput (*this);
-        }
     }
 
     if (outcome.stopped)
-        stopInput();
-}
-
-void ORVReceiver::stopInput()
-{
-    setRunningLook (false);
-
-    if (auto* list = routingList())
-        list->releaseInput (*this);
+        setRunningLook (false);
 }
 
 void ORVReceiver::setRunningLook (bool running)
@@ -231,37 +196,12 @@ void ORVReceiver::updateClockText (bool force)
 }
 
 //==============================================================================
-void ORVReceiver::appendLogRecord()
-{
-    // The source is the followed instance's name as the engine knows it: the
-    // box is rebuilt only at the tick's end and may still show the tick before.
-    const auto now = TimeSource::millisecondCounter();
-    pendingLogRecords.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (now, true),
-                                                        formatLogTime (TimeSource::wallClockMs()).c_str(),
-                                                        "In",
-                                                        name,
-                                                        logType,
-                                                        reader.getSelectionText().trimEnd(),
-                                                        formatTimecode (reader.label).c_str(),
-                                                        juce::String (reader.rate.fps),
-                                                        formatDropFlag (reader.rate.dropFrame)));
-    offerLogRecords();
-}
-
-void ORVReceiver::offerLogRecords()
-{
-    // The one place this module reaches the event log; a busy log leaves the
-    // rest for the next accepted label.
-    if (board != nullptr && board->owner != nullptr)
-        CodecLog::offerPending (pendingLogRecords, *board->owner);
-}
-
-//==============================================================================
 void ORVReceiver::buttonClicked (juce::Button* button)
 {
     if (button == &unitButton)
     {
         displayMode = displayMode < lastDisplayMode ? displayMode + 1 : 0;
+        input.setDisplayMode (displayMode);
         unitCaption.setText (captionFor (displayMode), juce::dontSendNotification);
         flashLevel = captionStartGrey;
         unitCaption.setColour (juce::Label::textColourId, juce::Colour::greyLevel (flashLevel / 255.0f));
@@ -290,11 +230,8 @@ void ORVReceiver::labelTextChanged (juce::Label* label)
         return;
 
     const auto newName = nameLabel.getText();
-    if (auto* list = routingList())
-        list->renameInput (*this, newName);
-
-    name = newName;
-    fullScreenWindow->showName (name);
+    input.rename (newName);
+    fullScreenWindow->showName (newName);
 }
 
 //==============================================================================

@@ -5,34 +5,31 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "displays/FixedClock.h"
-#include "engines/DawLinkReader.h"
-#include "engines/NamedModule.h"
-#include "log/LogRecord.h"
+#include "model/DawLinkInput.h"
 
 class BaseComponent;
 class FullScreenWindow;
-class RoutingTable;
 
-// The DAW-link reader: follows one MVDAWReader plug-in instance inside a DAW.
-// It owns no socket; the board hands it every datagram it reads. The engine
-// (DawLinkReader) decides; this card shows the instances, the clock and the
-// rate, logs every accepted label and tells its routings when the host
-// starts, jumps or stops.
+// The DAW-link reader's card: a view over its DawLinkInput (which the
+// workspace owns and feeds from the DAW-link socket). It shows the instances,
+// the clock and the rate, and forwards the operator's choice of instance.
 class ORVReceiver : public juce::Component,
                     public juce::Label::Listener,
                     public juce::Button::Listener,
                     public juce::Timer,
-                    public InputModule
+                    private DawLinkInput::Listener
 {
 public:
     static constexpr int lastDisplayMode = 2;
 
-    ORVReceiver (BaseComponent* board, const juce::String& name, int displayMode);
+    // A view over `input`, which outlives the card.
+    ORVReceiver (BaseComponent* board, DawLinkInput& input);
     ~ORVReceiver() override;
 
-    juce::String getModuleName() const override { return name; }
-    int getInputState() const override { return reader.inputState; }
-    int getInputTimeMs() const override { return reader.inputTimeMs; }
+    DawLinkInput& getInput() noexcept { return input; }
+    juce::String getModuleName() const { return input.getModuleName(); }
+    int getInputState() const { return reader.inputState; }
+    int getInputTimeMs() const { return reader.inputTimeMs; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -40,16 +37,10 @@ public:
     void buttonClicked (juce::Button*) override;
     void timerCallback() override;
 
-    // One datagram read by the board, of any size.
-    void handleDawLinkDatagram (const juce::uint8* data, int size);
-    // The board's ageing pass, about every 16 ms.
-    void ageInstances();
     // Shows what the tick's datagrams changed in the instance list: the box
     // is rebuilt once per tick at most, however many identifiers arrived.
     void showInstanceChanges();
 
-    // Running to stopped: look, state and the routings' stop rule.
-    void stopInput();
     void updateClockText (bool force);
 
     // A document's saved choice: followed again once an instance of this name announces itself.
@@ -62,7 +53,6 @@ public:
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
 
     BaseComponent* board = nullptr;
-    juce::String name;
 
     juce::ComboBox instanceBox;
     FixedClock clock;
@@ -73,21 +63,19 @@ public:
     juce::Label nameLabel;
 
 private:
-    void apply (const DawLinkReader::Outcome& outcome);
+    // DawLinkInput::Listener
+    void dawLinkChanged (const DawLinkReader::Outcome& outcome) override;
     void refillInstanceBox();
     void showRate();
     void setRunningLook (bool running);
-    void appendLogRecord();
-    void offerLogRecords();
-    RoutingTable* routingList() const;
 
-    DawLinkReader reader;
+    DawLinkInput& input;
+    const DawLinkReader& reader;
     int displayMode = 0;
     FrameRate shownRate { 0, false };
     int shownPosition = 0;
     int flashLevel = 121;
     bool instanceBoxStale = false;
-    juce::OwnedArray<LogRecord> pendingLogRecords;
     std::unique_ptr<FullScreenWindow> fullScreenWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVReceiver)

@@ -34,7 +34,6 @@ const juce::Colour statusColours[] {
     juce::Colour { 0xffffa500 }, // signal interrupted
 };
 
-constexpr int tickPeriodMs = 1;
 // The MIDI input list is compared every 251st tick (about four times a second).
 constexpr int ticksBetweenMidiChecks = 250;
 
@@ -84,32 +83,20 @@ bool selectItemText (juce::ComboBox& choice, const juce::String& text)
         }
     return false;
 }
-
-LogHost* logHostOf (BaseComponent* board) noexcept
-{
-    return board != nullptr ? board->owner : nullptr;
-}
 } // namespace
 
-ReceiverComponent::ReceiverComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse,
-                                      int savedInputMode, int savedPreRoll, int savedAfterRoll)
+ReceiverComponent::ReceiverComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, ReceiverInput& inputToShow)
     : board (boardToUse)
-    , engine (TimeSource::systemClock(), *this, nameToUse, logHostOf (boardToUse), devices)
+    , input (inputToShow)
+    , engine (inputToShow.getEngine())
     , audioDevices (devices)
 {
-    engine.setInputMode (savedInputMode);
-
-    // A document without the attributes holds 0, which the engine refuses
-    // like a typed value: it keeps its default.
-    engine.setPreRoll (savedPreRoll);
-    engine.setAfterRoll (savedAfterRoll);
-
     setSize (350, 200);
 }
 
 ReceiverComponent::~ReceiverComponent()
 {
-    stopTimer();
+    input.setListener (nullptr);
 
     if (audioDevices != nullptr)
         audioDevices->removeChangeListener (this);
@@ -121,6 +108,11 @@ ReceiverComponent::~ReceiverComponent()
 //==============================================================================
 void ReceiverComponent::initialize()
 {
+    // Filling the lists shows their first entries; the input's own choices are selected after.
+    const auto midiChoice = input.getMidiInputText();
+    const auto audioChoice = input.getAudioChannelText();
+    const auto interfaceChoice = input.getInterfaceText();
+
     buildControls();
 
     if (audioDevices != nullptr)
@@ -142,7 +134,16 @@ void ReceiverComponent::initialize()
     rebuildMidiChoice (listMidiInputs());
     fillInterfaces();
 
-    startTimer (tickPeriodMs);
+    // The input's own choices, as a click would make them; one the machine no
+    // longer offers leaves the choice as it is. What shows is what is saved.
+    selectMidiInput (midiChoice);
+    selectAudioChannel (audioChoice);
+    selectInterface (interfaceChoice);
+    input.noteMidiInput (settings.midiInputChoice.getSelectedItemIndex(), settings.midiInputChoice.getText());
+    input.setAudioChannel (-1, settings.audioChannelChoice.getText());
+    input.noteInterface (interfaceText);
+
+    input.setListener (this);
 }
 
 void ReceiverComponent::buildControls()
@@ -195,8 +196,8 @@ void ReceiverComponent::buildControls()
     settings.audioChannelChoice.onChange = [this]
     {
         audioChannelIndex = settings.audioChannelChoice.getSelectedItemIndex();
-        if (juce::isPositiveAndBelow (audioChannelIndex, settings.audioChannelChoice.getNumItems()))
-            getLtcReceiver().inputChannel = audioChannelIndex;
+        const bool listed = juce::isPositiveAndBelow (audioChannelIndex, settings.audioChannelChoice.getNumItems());
+        input.setAudioChannel (listed ? audioChannelIndex : -1, settings.audioChannelChoice.getText());
     };
 
     settings.clockModeChoice.onChange = [this]
@@ -212,17 +213,13 @@ void ReceiverComponent::buildControls()
 
     settings.midiInputChoice.onChange = [this]
     {
-        if (engine.getInputMode() == ReceiverEngine::midiMode)
-            getMtcReceiver().attachInput (settings.midiInputChoice.getSelectedItemIndex());
+        input.setMidiInput (settings.midiInputChoice.getSelectedItemIndex(), settings.midiInputChoice.getText());
     };
 
     settings.interfaceChoice.onChange = [this]
     {
         interfaceText = settings.interfaceChoice.getText();
-        getArtNetReceiver().interfaceAddress = interfaceText;
-
-        if (engine.getInputMode() == ReceiverEngine::networkMode)
-            getArtNetReceiver().listen (true);
+        input.setInterface (interfaceText);
     };
 
     addChildComponent (settings);
@@ -242,6 +239,7 @@ void ReceiverComponent::fillAudioChannels()
         getLtcReceiver().inputChannel = audioChannelIndex;
 
     settings.audioChannelChoice.setSelectedId (getLtcReceiver().inputChannel.load() + 1, juce::dontSendNotification);
+    input.setAudioChannel (-1, settings.audioChannelChoice.getText());
 }
 
 void ReceiverComponent::rebuildMidiChoice (const juce::Array<juce::MidiDeviceInfo>& devices)
@@ -257,6 +255,7 @@ void ReceiverComponent::rebuildMidiChoice (const juce::Array<juce::MidiDeviceInf
     const auto index = names.indexOf (chosen);
     if (chosen.isNotEmpty() && index >= 0)
         settings.midiInputChoice.setSelectedItemIndex (index, juce::dontSendNotification);
+    input.noteMidiInput (settings.midiInputChoice.getSelectedItemIndex(), settings.midiInputChoice.getText());
 }
 
 void ReceiverComponent::fillInterfaces()
@@ -334,30 +333,15 @@ void ReceiverComponent::chooseInput (int mode)
         if (toggle != toggleOf (mode))
             toggle->setToggleState (false, juce::dontSendNotification);
 
-    const bool wasMidi = engine.getInputMode() == ReceiverEngine::midiMode;
-    engine.setInputMode (mode);
+    input.noteMidiInput (settings.midiInputChoice.getSelectedItemIndex(), settings.midiInputChoice.getText());
+    input.chooseInput (mode);
     settings.showInputRow (mode);
-
-    // The MIDI input is held only while it is the input, so that its thread
-    // does not keep feeding a decoder nobody reads; coming back attaches the
-    // device still chosen.
-    const auto chosenMidiInput = settings.midiInputChoice.getSelectedItemIndex();
-
-    if (wasMidi && mode != ReceiverEngine::midiMode)
-        getMtcReceiver().detachInput();
-    else if (! wasMidi && mode == ReceiverEngine::midiMode && chosenMidiInput >= 0)
-        getMtcReceiver().attachInput (chosenMidiInput);
 }
 
 void ReceiverComponent::switchInputOff()
 {
-    if (engine.getInputMode() == ReceiverEngine::midiMode)
-        getMtcReceiver().detachInput();
-
-    engine.setInputMode (ReceiverEngine::noMode);
+    input.chooseInput (ReceiverEngine::noMode);
     settings.showInputRow (ReceiverEngine::noMode);
-
-    show (engine.stopWithoutLock());
 }
 
 void ReceiverComponent::showAudioDeviceLost (bool lost)
@@ -365,7 +349,7 @@ void ReceiverComponent::showAudioDeviceLost (bool lost)
     if (! lost || engine.getInputMode() != ReceiverEngine::audioMode)
         return;
 
-    show (engine.stopWithoutLock());
+    input.stopWithoutLock();
 }
 
 void ReceiverComponent::showSettings (bool shouldShow)
@@ -393,10 +377,7 @@ void ReceiverComponent::labelTextChanged (juce::Label* label)
     if (label == &nameLabel)
     {
         const auto newName = nameLabel.getText();
-        if (board != nullptr && board->owner != nullptr)
-            board->getWorkspace().getRoutings().renameInput (*this, newName);
-
-        engine.setName (newName);
+        input.rename (newName);
         fullScreen->showName (newName);
     }
     else if (label == &settings.preRollValue)
@@ -426,10 +407,10 @@ void ReceiverComponent::showRollValues()
 }
 
 //==============================================================================
-void ReceiverComponent::timerCallback()
+void ReceiverComponent::receiverTicked (const ReceiverEngine::Outcome& outcome)
 {
     checkMidiInputs();
-    show (engine.tick());
+    show (outcome);
 }
 
 void ReceiverComponent::checkMidiInputs()
@@ -538,32 +519,6 @@ void ReceiverComponent::refreshDisplay()
 }
 
 //==============================================================================
-RoutingTable* ReceiverComponent::routingList() const
-{
-    return board != nullptr ? &board->getWorkspace().getRoutings() : nullptr;
-}
-
-void ReceiverComponent::takeOver()
-{
-    showEngineState();
-    if (auto* list = routingList())
-        list->pushInput (*this);
-}
-
-void ReceiverComponent::start()
-{
-    showEngineState();
-    if (auto* list = routingList())
-        list->startInput (*this);
-}
-
-void ReceiverComponent::release()
-{
-    showEngineState();
-    if (auto* list = routingList())
-        list->releaseInput (*this);
-}
-
 //==============================================================================
 void ReceiverComponent::paint (juce::Graphics& g)
 {

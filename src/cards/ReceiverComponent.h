@@ -12,26 +12,20 @@
 #include "displays/OrvDrawableButton.h"
 #include "displays/OrvTextButton.h"
 #include "engines/NamedModule.h"
-#include "engines/ReceiverEngine.h"
+#include "model/ReceiverInput.h"
 
 class BaseComponent;
-class RoutingTable;
 class FullScreenWindow;
 
-// The input module that takes timecode from outside: LTC on an audio input
-// channel, MTC on a MIDI input or Art-Net on the network. The card is a
-// view of its engine (ReceiverEngine), which holds the decoders and decides
-// the lock and the position: the card's 1 ms timer ticks it, shows what it
-// reports, forwards the operator's choices to it and hands its starts, jumps
-// and stops to the senders routed from it. The board and the senders read
-// this input's state and time as the engine last reported them.
+// The card of the input that takes timecode from outside: LTC on an audio
+// input channel, MTC on a MIDI input or Art-Net on the network. It is a view
+// over its ReceiverInput (which the workspace owns and ticks): it shows what
+// each tick decided and forwards the operator's choices to it.
 class ReceiverComponent : public juce::Component,
                           public juce::Button::Listener,
-                          public juce::Timer,
                           public juce::Label::Listener,
                           public juce::ChangeListener,
-                          public ReceiverModule,
-                          private ReceiverOutputs
+                          private ReceiverInput::Listener
 {
 public:
     static constexpr int stoppedStatus = ReceiverStatus::stopped;
@@ -39,18 +33,18 @@ public:
     static constexpr int preRollStatus = ReceiverStatus::preRoll;
     static constexpr int interruptedStatus = ReceiverStatus::interrupted;
 
-    // Settings as a document stores them; the pre- and post-roll in tenths
-    // of a second. initialize() builds the rest.
-    ReceiverComponent (BaseComponent* board, juce::AudioDeviceManager* devices, const juce::String& name,
-                       int inputMode = ReceiverEngine::audioMode, int preRoll = 10, int afterRoll = 10);
+    // A view over `input`, which outlives the card. initialize() builds the
+    // rest and shows the input's device choices.
+    ReceiverComponent (BaseComponent* board, juce::AudioDeviceManager* devices, ReceiverInput& input);
     ~ReceiverComponent() override;
 
     void initialize();
 
-    juce::String getModuleName() const override { return engine.getName(); }
-    int getInputState() const override { return engine.getInputState(); }
-    int getInputTimeMs() const override { return engine.getPositionMs(); }
-    int currentTimeMs() const override { return engine.getPositionMs(); }
+    ReceiverInput& getInput() noexcept { return input; }
+    juce::String getModuleName() const { return engine.getName(); }
+    int getInputState() const { return engine.getInputState(); }
+    int getInputTimeMs() const { return engine.getPositionMs(); }
+    int currentTimeMs() const { return engine.getPositionMs(); }
 
     const ReceiverEngine& getEngine() const noexcept { return engine; }
     int getStatus() const noexcept { return engine.getStatus(); }
@@ -67,7 +61,6 @@ public:
     void resized() override;
 
     void labelTextChanged (juce::Label*) override;
-    void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void buttonClicked (juce::Button*) override;
 
@@ -100,7 +93,8 @@ private:
     // Declared before the buttons that draw with it, so that it outlives them.
     IosLookAndFeel lookAndFeel;
 
-    ReceiverEngine engine;
+    ReceiverInput& input;
+    ReceiverEngine& engine;
 
 public:
     // What the card shows and the settings it offers; the board, documents
@@ -127,10 +121,9 @@ public:
     juce::Label rateLabel;
 
 private:
-    // ReceiverOutputs: the engine's starts, jumps and stops go to the routings.
-    void takeOver() override;
-    void start() override;
-    void release() override;
+    // ReceiverInput::Listener
+    void receiverTicked (const ReceiverEngine::Outcome&) override;
+    void receiverStateChanged() override { showEngineState(); }
 
     void show (const ReceiverEngine::Outcome& outcome);
     void showEngineState();
@@ -149,8 +142,6 @@ private:
     // Seconds as typed; a value the engine refuses leaves the previous one shown.
     void editRoll (juce::Label& value, bool (ReceiverEngine::*apply) (int) noexcept);
     void showRateLabels (const juce::String& text);
-
-    RoutingTable* routingList() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReceiverComponent)
 };

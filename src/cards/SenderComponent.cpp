@@ -21,71 +21,41 @@ constexpr int stoppedDisplayPeriodMs = 1000;
 // While running, the MIDI outputs are looked at every 251st tick of a 16 ms display period.
 constexpr juce::uint32 runningMidiListPeriodMs = 251 * 16;
 constexpr int lastMillisecondOfDay = 86'399'999;
-constexpr int noOutputModeFromDocument = SenderEngine::none;
-
-// The workspace's event log takes the records of what the output sent.
-LogHost* logSinkOf (BaseComponent* board)
-{
-    return board != nullptr ? board->owner : nullptr;
-}
-
-// The workspace's routings decide what the output follows.
-OutputHost* workspaceOf (BaseComponent* board)
-{
-    return board != nullptr ? &board->getWorkspace() : nullptr;
-}
 
 } // namespace
 
 //==============================================================================
-SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse)
+SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, WorkspaceOutput& outputToShow)
     : board (boardToUse)
     , audioDeviceManager (devices)
-    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), workspaceOf (boardToUse), devices)
+    , output (outputToShow)
+    , engine (outputToShow.getEngine())
 {
-    juce::Logger::writeToLog ("Creating Sender 01a");
-    initialize (smpte);
-}
+    displayMode = output.getDisplayMode();
+    // Filling the channel list shows the engine's channel; the output's own is selected after.
+    const auto wantedChannel = output.getAudioChannelText();
+    initialize();
 
-SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceManager* devices, const juce::String& nameToUse,
-                                  int mode, int rateIndex, int offsetMs, const juce::String& midiName,
-                                  const juce::String& audioChannelName, const juce::String& address,
-                                  int clockMode, bool keepRunningToUse)
-    : board (boardToUse)
-    , audioDeviceManager (devices)
-    , engine (TimeSource::systemClock(), nameToUse, logSinkOf (boardToUse), workspaceOf (boardToUse), devices)
-{
-    juce::Logger::writeToLog ("Creating Sender 01b");
+    settingsPanel.frameRateBox.setSelectedId (engine.getFrameRateIndex() + 1, juce::dontSendNotification);
+    settingsPanel.displayModeBox.setSelectedId (displayMode + 1, juce::dontSendNotification);
+    infinityButton.setToggleState (engine.getKeepRunning(), juce::dontSendNotification);
 
-    engine.setOffsetMs (offsetMs);
-    engine.chooseMidiOutput (midiName);
-    engine.setArtNetDestination (address);
-
-    initialize ((mode >= 0 && mode <= 4) ? mode : noOutputModeFromDocument);
-
-    displayMode = juce::jlimit (0, 3, clockMode);
-    setFrameRate (rateIndex, true);
-
-    engine.setKeepRunning (keepRunningToUse);
-    infinityButton.setToggleState (keepRunningToUse, juce::dontSendNotification);
-
+    // The output's channel as its name gave it; one the device lacks leaves
+    // the channel the engine has, and what shows is what is saved.
     auto& box = settingsPanel.audioOutputBox;
-    bool found = false;
     for (int i = 0; i < box.getNumItems(); ++i)
-        if (box.getItemText (i) == audioChannelName)
+        if (box.getItemText (i) == wantedChannel)
         {
             box.setSelectedItemIndex (i, juce::dontSendNotification);
             engine.setAudioOutputChannel (box.getItemId (i) - 1);
-            found = true;
         }
-    if (! found && engine.getAudioOutputChannel() < box.getNumItems())
-        box.setSelectedId (engine.getAudioOutputChannel() + 1, juce::dontSendNotification);
+    output.setAudioChannel (-1, box.getText());
 
     rewriteOffsetFields();
     updateClockDisplay (true);
 }
 
-void SenderComponent::initialize (int outputMode)
+void SenderComponent::initialize()
 {
     const auto name = engine.getModuleName();
 
@@ -142,11 +112,12 @@ void SenderComponent::initialize (int outputMode)
     settingsPanel.displayModeBox.onChange = [this]
     {
         displayMode = settingsPanel.displayModeBox.getSelectedId() - 1;
+        output.setDisplayMode (displayMode);
         rewriteOffsetFields();
         updateClockDisplay (true);
     };
     settingsPanel.audioOutputBox.onChange = [this]
-    { engine.setAudioOutputChannel (settingsPanel.audioOutputBox.getSelectedId() - 1); };
+    { output.setAudioChannel (settingsPanel.audioOutputBox.getSelectedId() - 1, settingsPanel.audioOutputBox.getText()); };
     settingsPanel.midiOutputBox.onChange = [this]
     { engine.chooseMidiOutput (settingsPanel.midiOutputBox.getText()); };
     settingsPanel.addressLabel.setText (engine.getArtNetDestination(), juce::dontSendNotification);
@@ -167,7 +138,8 @@ void SenderComponent::initialize (int outputMode)
     refreshAudioOutputBox();
     refreshMidiOutputBox();
     engine.setListener (this);
-    setOutputMode (outputMode, false);
+    setModeButtons (engine.getOutputMode());
+    settingsPanel.showRowFor (engine.getOutputMode());
     juce::Logger::writeToLog ("Sender 02");
 
     rewriteOffsetFields();
@@ -427,6 +399,7 @@ void SenderComponent::refreshAudioOutputBox()
 
     if (box.indexOfItemId (engine.getAudioOutputChannel() + 1) >= 0)
         box.setSelectedId (engine.getAudioOutputChannel() + 1, juce::dontSendNotification);
+    output.setAudioChannel (-1, box.getText());
 }
 
 void SenderComponent::refreshMidiOutputBox()

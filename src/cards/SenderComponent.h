@@ -13,7 +13,7 @@
 #include "displays/OrvTextButton.h"
 #include "displays/VerticalBlankTimer.h"
 #include "engines/NamedModule.h"
-#include "engines/SenderEngine.h"
+#include "model/WorkspaceOutput.h"
 
 class BaseComponent;
 class FullScreenWindow;
@@ -37,14 +37,8 @@ public:
     static constexpr int none = SenderEngine::none;
     static constexpr int ext = SenderEngine::ext;
 
-    // A new sender from the add bar.
-    SenderComponent (BaseComponent* board, juce::AudioDeviceManager* devices, const juce::String& name);
-
-    // A sender restored from a workspace document.
-    SenderComponent (BaseComponent* board, juce::AudioDeviceManager* devices, const juce::String& name,
-                     int outputMode, int frameRateIndex, int offsetMs, const juce::String& midiOutputName,
-                     const juce::String& audioChannelName, const juce::String& artNetAddress,
-                     int displayMode, bool keepRunning);
+    // A view over `output`, which outlives the card.
+    SenderComponent (BaseComponent* board, juce::AudioDeviceManager* devices, WorkspaceOutput& output);
 
     ~SenderComponent() override;
 
@@ -72,6 +66,7 @@ public:
     void updateClockDisplay (bool force);
     void rename (const juce::String& newName);
 
+    WorkspaceOutput& getOutput() noexcept { return output; }
     SenderEngine& getEngine() noexcept { return engine; }
     const SenderEngine& getEngine() const noexcept { return engine; }
     bool isRunning() const noexcept { return engine.isRunning(); }
@@ -118,7 +113,7 @@ private:
     void positionChanged() override;
     void rateChanged() override;
 
-    void initialize (int outputMode);
+    void initialize();
     void setModeButtons (int mode);
     void refreshAudioOutputBox();
     void refreshMidiOutputBox();
@@ -129,7 +124,8 @@ private:
     IosLookAndFeel lookAndFeel;
     int displayMode = 0;
 
-    SenderEngine engine;
+    WorkspaceOutput& output;
+    SenderEngine& engine;
 
     // While the output runs its display refreshes on the window's vertical
     // blank (or the shared ticker outside a window); stopped, on a slow timer

@@ -2,7 +2,7 @@
 
 #include "core/TimeSource.h"
 #include "engines/GeneratorClock.h"
-#include "engines/NamedModule.h"
+#include "model/WorkspaceInput.h"
 
 class RoutingTable;
 
@@ -12,12 +12,13 @@ class RoutingTable;
 // (stop first sends them back to the start time while they still follow it).
 // The card shows it and forwards clicks, remote commands and edits to it.
 // Message thread only.
-class GeneratorInput : public InputModule
+class GeneratorInput : public WorkspaceInput
 {
 public:
     // Without `routings` it tells nothing to anyone (a generator outside a workspace).
     GeneratorInput (TimeSource::Clock& clock, RoutingTable* routings, const juce::String& name, int startMs, int timeMs);
 
+    InputKind getKind() const noexcept override { return InputKind::generator; }
     juce::String getModuleName() const override { return name; }
     int getInputState() const override { return transport.isRunning() ? running : stopped; }
     int getInputTimeMs() const override { return transport.getPositionMs(); }
@@ -46,7 +47,7 @@ public:
     void advance() noexcept { transport.advance(); }
 
     // The routings follow the generator to its new name.
-    void rename (const juce::String& newName);
+    void rename (const juce::String& newName) override;
 
     // The rules towards the routed outputs, for the moments the card chooses
     // (a card shown for the first time sends the outputs to its time).

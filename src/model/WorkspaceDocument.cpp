@@ -2,6 +2,9 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include "model/Workspace.h"
+#include "platform/AtomicFileWriter.h"
+
 namespace WorkspaceDocument
 {
 juce::String toText (const juce::XmlElement& root)
@@ -137,5 +140,202 @@ void applyHttp (const juce::XmlElement& e, HttpTriggerSettings& http)
     const auto loaded = readHttp (e);
     http.setTarget ({ loaded.address, loaded.identifier, loaded.intervalId });
     http.enabled = loaded.enabled;
+}
+//==============================================================================
+void writeModules (juce::XmlElement& root, const Workspace& workspace)
+{
+    for (int i = 0; i < workspace.getNumInputs(); ++i)
+    {
+        const auto& input = workspace.getInput (i);
+        auto* e = root.createNewChildElement ("leftBlock");
+        e->setAttribute ("Name", input.getModuleName());
+        e->setAttribute ("Mode", (int) input.getKind());
+
+        if (auto* generator = dynamic_cast<const GeneratorInput*> (&input))
+        {
+            e->setAttribute ("Start", generator->getClock().getStartMs());
+            e->setAttribute ("StartMs", generator->currentTimeMs());
+            e->setAttribute ("fm", generator->getDisplayMode());
+        }
+        else if (auto* receiver = dynamic_cast<const ReceiverInput*> (&input))
+        {
+            const auto& engine = receiver->getEngine();
+            e->setAttribute ("inputMode", engine.getInputMode());
+            e->setAttribute ("preRoll", engine.getPreRoll());
+            e->setAttribute ("afterRoll", engine.getAfterRoll());
+            e->setAttribute ("midi", receiver->getMidiInputText());
+            e->setAttribute ("audio", receiver->getAudioChannelText());
+            e->setAttribute ("ip", receiver->getInterfaceText());
+        }
+        else if (auto* reader = dynamic_cast<const DawLinkInput*> (&input))
+        {
+            e->setAttribute ("input", reader->getInputText());
+            e->setAttribute ("fm", reader->getDisplayMode());
+        }
+    }
+
+    for (int i = 0; i < workspace.getNumOutputs(); ++i)
+    {
+        const auto& output = workspace.getOutput (i);
+        const auto& engine = output.getEngine();
+        auto* e = root.createNewChildElement ("sender");
+        e->setAttribute ("Name", engine.getModuleName());
+        e->setAttribute ("outputMode", engine.getOutputMode());
+        e->setAttribute ("fps", engine.getFrameRateIndex());
+        e->setAttribute ("offset", engine.getOffsetMs());
+        e->setAttribute ("clockmode", output.getDisplayMode());
+        e->setAttribute ("midi", engine.getMidiOutputName().isNotEmpty() ? engine.getMidiOutputName() : juce::String ("no midi"));
+        e->setAttribute ("audio", output.getAudioChannelText().isNotEmpty() ? output.getAudioChannelText() : juce::String ("no audio"));
+        e->setAttribute ("ip", engine.getArtNetDestination());
+        e->setAttribute ("inf", engine.getKeepRunning() ? 1 : 0);
+    }
+}
+
+namespace
+{
+void readInput (const juce::XmlElement& e, Workspace& workspace, ReadReport& report)
+{
+    const auto mode = readInt (e, "Mode", 0);
+    const bool known = mode == (int) InputKind::generator || mode == (int) InputKind::receiver || mode == (int) InputKind::dawLink;
+    if (! known)
+        return;
+
+    if (! workspace.hasRoomForInput())
+    {
+        ++report.modulesLeftOut;
+        return;
+    }
+
+    if (mode == (int) InputKind::generator)
+    {
+        workspace.addGenerator (e.getStringAttribute ("Name", "-"), readInt (e, "Start", 0), readInt (e, "StartMs", 0), readInt (e, "fm", 0));
+    }
+    else if (mode == (int) InputKind::receiver)
+    {
+        ReceiverInput::Settings settings;
+        settings.name = e.getStringAttribute ("Name", "-");
+        settings.inputMode = readInt (e, "inputMode", 0);
+        settings.preRoll = readInt (e, "preRoll", 0);
+        settings.afterRoll = readInt (e, "afterRoll", 0);
+        settings.midiInput = e.getStringAttribute ("midi", "no midi");
+        settings.audioChannel = e.getStringAttribute ("audio", "no audio");
+        settings.networkInterface = e.getStringAttribute ("ip", "127.0.0.1");
+        workspace.addReceiver (settings);
+    }
+    else
+    {
+        // Routings find their input by name: a second reader of an existing
+        // name gets a name of its own rather than being dropped with its settings.
+        auto name = e.getStringAttribute ("Name", "-");
+        if (workspace.findInput (name) != nullptr)
+            name = workspace.nextInputName ("ORV Reader ");
+
+        workspace.addDawLinkInput (name, readInt (e, "fm", 0), e.getStringAttribute ("input"));
+    }
+}
+
+void readOutput (const juce::XmlElement& e, Workspace& workspace, ReadReport& report)
+{
+    if (! workspace.hasRoomForOutput())
+    {
+        ++report.modulesLeftOut;
+        return;
+    }
+
+    WorkspaceOutput::Settings settings;
+    settings.fromDocument = true;
+    settings.name = e.getStringAttribute ("Name");
+    settings.outputMode = readInt (e, "outputMode", 0);
+    settings.frameRateIndex = readInt (e, "fps", 24);
+    settings.offsetMs = readInt (e, "offset", 0);
+    const auto midiName = e.getStringAttribute ("midi", "no midi");
+    settings.midiOutput = midiName == "no midi" ? juce::String() : midiName;
+    settings.audioChannel = e.getStringAttribute ("audio", "no audio");
+    settings.artNetAddress = e.getStringAttribute ("ip", "127.0.0.1");
+    settings.displayMode = readInt (e, "clockmode", 0);
+    settings.keepRunning = readBool (e, "inf", false);
+    workspace.addOutput (settings);
+}
+
+void readRoutingInto (const juce::XmlElement& e, Workspace& workspace, ReadReport& report)
+{
+    auto routing = readRouting (e);
+    auto* input = workspace.findInput (routing.inputName);
+    auto* output = workspace.findOutput (routing.outputName);
+
+    // A routing listed before the modules it names has nothing to connect yet.
+    if (input == nullptr || output == nullptr)
+        return;
+
+    if (workspace.getRoutings().stackOf (output->getEngine()).size() >= maximumRoutingsPerOutput)
+    {
+        ++report.routingsLeftOut;
+        return;
+    }
+
+    routing.input = input;
+    routing.output = &output->getEngine();
+    workspace.getRoutings().add (routing);
+}
+} // namespace
+
+ReadReport readWorkspace (const juce::XmlElement& root, Workspace& workspace)
+{
+    ReadReport report;
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (child->hasTagName ("leftBlock"))
+            readInput (*child, workspace, report);
+        else if (child->hasTagName ("sender"))
+            readOutput (*child, workspace, report);
+        else if (child->hasTagName ("routing"))
+            readRoutingInto (*child, workspace, report);
+        else if (child->hasTagName ("http"))
+            applyHttp (*child, workspace.getHttpSettings());
+    }
+
+    return report;
+}
+
+juce::String textOf (const Workspace& workspace, const OscSettings& osc, const GeneralDocumentSettings& general)
+{
+    juce::XmlElement root ("Config");
+    writeModules (root, workspace);
+    writeRoutings (root, workspace.getRoutings());
+    writeOsc (root, osc);
+    writeHttp (root, workspace.getHttpSettings());
+    writeGeneral (root, general);
+    return toText (root);
+}
+
+Loaded load (const juce::File& file, Workspace& workspace)
+{
+    Loaded loaded;
+    auto read = XmlFileReader::read (file);
+    loaded.outcome = read.outcome;
+    loaded.reason = read.reason;
+
+    if (read.xml == nullptr || ! read.xml->hasTagName ("Config"))
+        return loaded;
+
+    loaded.isWorkspace = true;
+    workspace.clear();
+    loaded.report = readWorkspace (*read.xml, workspace);
+
+    for (auto* child : read.xml->getChildIterator())
+    {
+        if (child->hasTagName ("osc"))
+            loaded.osc = readOsc (*child);
+        else if (child->hasTagName ("general"))
+            loaded.general = readGeneral (*child);
+    }
+
+    return loaded;
+}
+
+juce::Result save (const juce::File& file, const Workspace& workspace, const OscSettings& osc, const GeneralDocumentSettings& general)
+{
+    return writeFileAtomically (file, textOf (workspace, osc, general));
 }
 } // namespace WorkspaceDocument

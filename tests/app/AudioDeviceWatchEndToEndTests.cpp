@@ -48,13 +48,11 @@ TEST (AudioDeviceWatchEndToEnd, AnLtcSenderSurvivesTheAudioServerRestarting)
 
     auto& board = workspace.board();
     auto* generator = board.addGenerator ("Generator 1", 3'600'000, 3'600'000, 0)->getGenerator();
-    auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "Sender 1"));
+    auto* sender = board.addSender ("Sender 1");
     sender->setFrameRate (1, false);
     ASSERT_NE (board.connect (0, 0, 0), nullptr);
     ASSERT_EQ (sender->getOutputMode(), SenderComponent::smpte);
-    auto receiverCard = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1", ReceiverEngine::audioMode, 10, 100);
-    receiverCard->initialize();
-    auto* receiver = board.addReceiver (std::move (receiverCard))->getReceiver();
+    auto* receiver = board.addReceiver ("Receiver 1", ReceiverEngine::audioMode, 10, 100)->getReceiver();
 
     ASSERT_TRUE (workspace.loopOutputToInput()) << jack.listPorts();
 

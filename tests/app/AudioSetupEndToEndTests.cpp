@@ -56,7 +56,7 @@ TEST (AudioSetupEndToEnd, TheJackDeviceIsChosenKeptAndReopened)
         EXPECT_TRUE (configuration.loadFileAsString().contains ("audioOutputDeviceName=\"system\""));
 
         auto& board = top.getBoard();
-        auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "Sender 1"));
+        auto* sender = board.addSender ("Sender 1");
         const auto channels = itemTexts (sender->settingsPanel.audioOutputBox);
         const auto expected = devices.getCurrentAudioDevice()->getOutputChannelNames();
         EXPECT_GE (channels.size(), 2);

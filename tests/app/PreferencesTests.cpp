@@ -86,7 +86,7 @@ TEST_F (PreferencesTest, TabsShowTheirPageAndAClickOnTheSelectedTabChangesNothin
 TEST_F (PreferencesTest, ColourModeTogglesApplyToEveryFullScreenView)
 {
     board().addGenerator ("Generator 1");
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
+    board().addSender ("Sender 1");
     EXPECT_EQ (toggledMode(), 0) << "a first start shows Standard";
 
     struct Case
@@ -120,7 +120,7 @@ TEST_F (PreferencesTest, ColourModeTogglesApplyToEveryFullScreenView)
 
     // Modules added later start in the chosen mode.
     click (layout().colourModeToggles[4]);
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 2"));
+    board().addSender ("Sender 2");
     board().addGenerator ("Generator 2");
     board().addDawLinkReader ("ORV Reader 1");
     EXPECT_EQ (viewModes(), std::vector<int> (5, 4));
@@ -158,7 +158,7 @@ TEST_F (PreferencesTest, BootChoicesAreRefilledAfterAddRemoveAndLoad)
     EXPECT_EQ (primary.getText(), "No Component selected");
 
     // Inputs in board order, then outputs.
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
+    board().addSender ("Sender 1");
     board().addGenerator ("Generator 1");
     board().addDawLinkReader ("ORV Reader 1");
     const juce::StringArray all { "No Component selected", "Generator 1", "ORV Reader 1", "Sender 1" };
@@ -201,7 +201,7 @@ TEST_F (PreferencesTest, BootChoicesAreRefilledAfterAddRemoveAndLoad)
     secondary.setSelectedItemIndex (2);
     top->checkForChanges();
     EXPECT_TRUE (top->workspaceChanged) << "a boot pick is a change to save";
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 4"));
+    board().addSender ("Sender 4");
     EXPECT_EQ (secondary.getText(), "Sender 3");
 }
 

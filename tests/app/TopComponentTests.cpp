@@ -208,7 +208,7 @@ TEST_F (TopComponentTest, DocumentRoundTripKeepsModulesRoutingsAndColours)
     top.setSize (1500, 800);
     auto& board = top.getBoard();
     board.addGenerator ("Opening", 3'600'000, 3'600'500, 1);
-    auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "FOH"));
+    auto* sender = board.addSender ("FOH");
     sender->setFrameRate (3, false);
     sender->settingsPanel.offsetSeconds.setText ("-5", juce::dontSendNotification);
     sender->labelTextChanged (&sender->settingsPanel.offsetSeconds);
@@ -288,7 +288,7 @@ TEST_F (TopComponentTest, DocumentHttpAndOscSettingsAreTheLiveOnes)
     {
         TopComponent top (folders);
         auto& board = top.getBoard();
-        board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Notifier"))->setOutputMode (SenderComponent::ext, true);
+        board.addSender ("Notifier")->setOutputMode (SenderComponent::ext, true);
         text = top.serialiseWorkspace();
     }
     ASSERT_TRUE (text.contains ("<http address=\"http://127.0.0.1:8080\" identifier=\"\" enabled=\"0\" intervalId=\"1\"/>")) << text;

@@ -78,7 +78,7 @@ TEST_F (BoardTest, CardsAndAnchorsForSeveralInputs)
 
 TEST_F (BoardTest, OutputColumnFollowsTheBoardWidth)
 {
-    auto* sender = board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, board().nextSenderName()));
+    auto* sender = board().addSender (board().nextSenderName());
     const auto columnX = board().getWidth() - 450;
     EXPECT_EQ (board().getOutputColumnX(), columnX);
     EXPECT_EQ (sender->getBounds(), juce::Rectangle<int> (columnX + 25, 0, 400, 275));
@@ -89,9 +89,19 @@ TEST_F (BoardTest, OutputColumnFollowsTheBoardWidth)
 
 TEST (InputCard, UnknownKindHasNoName)
 {
-    LeftComponent card (nullptr, static_cast<InputKind> (7), nullptr);
+    // An input of a kind no card shows (a later version's) gets an empty frame.
+    struct LaterKind : WorkspaceInput
+    {
+        InputKind getKind() const noexcept override { return static_cast<InputKind> (7); }
+        void rename (const juce::String&) override {}
+        juce::String getModuleName() const override { return "Later"; }
+        int getInputState() const override { return stopped; }
+        int getInputTimeMs() const override { return 0; }
+    } later;
+
+    LeftComponent card (nullptr, later, nullptr);
     EXPECT_EQ (card.getInputName(), "Unknown");
-    EXPECT_EQ (card.getInputModule(), nullptr);
+    EXPECT_EQ (card.getModuleCard(), nullptr);
 }
 
 TEST (AddBar, CollapsesAndExpands)
@@ -169,8 +179,8 @@ TEST_F (BoardTest, DragToConnectMoveAndDelete)
 {
     auto* generator = board().addGenerator ("Generator 1")->getGenerator();
     board().addGenerator ("Generator 2");
-    auto* first = board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 2"));
+    auto* first = board().addSender ("Sender 1");
+    board().addSender ("Sender 2");
     const auto x = board().getOutputColumnX();
     const juce::Point<int> anchor1 { 378, 110 }, anchor2 { 378, 310 };
 
@@ -222,8 +232,8 @@ TEST_F (BoardTest, RenamingAnInputRenamesOnlyItsOwnRoutings)
 {
     auto* first = board().addGenerator ("Camera")->getGenerator();
     board().addGenerator ("Camera");
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 2"));
+    board().addSender ("Sender 1");
+    board().addSender ("Sender 2");
     auto* fromFirst = board().connect (0, 0, 0);
     auto* fromSecond = board().connect (1, 1, 0);
     ASSERT_NE (fromFirst, nullptr);

@@ -5,6 +5,7 @@
 #include "cards/SenderComponent.h"
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
+#include "support/LoneCards.h"
 #include "support/WorkspaceFixture.h"
 
 namespace
@@ -26,7 +27,7 @@ void edit (GeneratorComponent& g, juce::Label& field, const juce::String& text)
 struct GeneratorTest : ::testing::Test
 {
     TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
-    GeneratorComponent generator { nullptr, "Generator 1", 0, 0, 0 };
+    LoneGenerator generator { "Generator 1" };
 
     void advance (int ms)
     {
@@ -72,7 +73,7 @@ TEST_F (GeneratorTest, ButtonSequences)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        GeneratorComponent g (nullptr, "Generator 1", c.startMs, c.startMs, 0);
+        LoneGenerator g ("Generator 1", c.startMs, c.startMs, 0);
         int timeAfterClock = -1;
 
         for (auto step : c.steps)
@@ -263,7 +264,7 @@ struct RoutedGeneratorTest : ClockedWorkspaceFixture
         ClockedWorkspaceFixture::SetUp();
         auto& board = top->getBoard();
         generator = board.addGenerator ("Generator 1", 4000, 4000, 0)->getGenerator();
-        sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+        sender = board.addSender ("Sender 1");
         ASSERT_NE (board.connect (0, 0, 0), nullptr);
     }
 };

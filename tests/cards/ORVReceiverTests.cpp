@@ -25,7 +25,7 @@ struct ORVReceiverTest : ClockedWorkspaceFixture
     // One datagram in one board tick.
     static void feed (ORVReceiver& reader, const std::vector<std::uint8_t>& datagram)
     {
-        reader.handleDawLinkDatagram (datagram.data(), (int) datagram.size());
+        reader.getInput().handleDatagram (datagram.data(), (int) datagram.size());
         reader.showInstanceChanges();
     }
 
@@ -35,7 +35,7 @@ struct ORVReceiverTest : ClockedWorkspaceFixture
         for (int t = 0; t < ms; t += 16)
         {
             clock.advance (16);
-            reader.ageInstances();
+            reader.getInput().age();
         }
     }
 
@@ -55,8 +55,8 @@ TEST_F (ORVReceiverTest, AddBarAddsAReaderCard)
 {
     auto& first = addReader();
     auto& second = addReader();
-    EXPECT_EQ (first.name, "ORV Reader 1");
-    EXPECT_EQ (second.name, "ORV Reader 2");
+    EXPECT_EQ (first.getModuleName(), "ORV Reader 1");
+    EXPECT_EQ (second.getModuleName(), "ORV Reader 2");
     ASSERT_EQ (board().inputCards.size(), 2);
     EXPECT_EQ (board().inputCards[1]->getKind(), InputKind::dawLink);
     EXPECT_EQ (board().inputCards[1]->getInputName(), "ORV Reader 2");
@@ -94,7 +94,7 @@ TEST_F (ORVReceiverTest, InstanceBoxListsAnnouncementsAndChoosingFollows)
 TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
 {
     auto& reader = addReader();
-    auto* sender = board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, board().nextSenderName()));
+    auto* sender = board().addSender (board().nextSenderName());
     ASSERT_NE (board().connect (0, 0, 0), nullptr);
     EXPECT_FALSE (sender->isRunning());
 
@@ -123,7 +123,7 @@ TEST_F (ORVReceiverTest, RoutedSenderStartsJumpsAndStopsWithTheHost)
     for (const auto& s : steps)
     {
         clock.advance (40);
-        reader.ageInstances();
+        reader.getInput().age();
         feed (reader, P::timecodeOfCount (7, s.count, fps25));
         EXPECT_EQ (sender->getLastInputTime(), s.expectedLastSync) << s.what;
         EXPECT_TRUE (sender->isRunning()) << s.what;
@@ -217,7 +217,7 @@ TEST_F (ORVReceiverTest, AnIdentificationFloodRebuildsTheBoxOncePerTick)
     {
         clock.advance (0.05);
         const auto datagram = P::identification (id, "Flood");
-        reader.handleDawLinkDatagram (datagram.data(), (int) datagram.size());
+        reader.getInput().handleDatagram (datagram.data(), (int) datagram.size());
     }
     EXPECT_EQ (reader.instanceBox.getNumItems(), 1) << "nothing rebuilt within the tick";
 
@@ -234,11 +234,11 @@ TEST_F (ORVReceiverTest, AnIdentificationFloodRebuildsTheBoxOncePerTick)
 TEST_F (ORVReceiverTest, RenamingKeepsItsRoutings)
 {
     auto& reader = addReader();
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "FOH"));
+    board().addSender ("FOH");
     ASSERT_NE (board().connect (0, 0, 0), nullptr);
 
     reader.nameLabel.setText ("Pro Tools", juce::sendNotificationSync);
-    EXPECT_EQ (reader.name, "Pro Tools");
+    EXPECT_EQ (reader.getModuleName(), "Pro Tools");
     EXPECT_EQ (board().inputCards[0]->getInputName(), "Pro Tools");
     EXPECT_EQ (top->getWorkspace().getRoutings()[0]->inputName, "Pro Tools");
     EXPECT_EQ (reader.getFullScreenWindow().getName(), "Pro Tools");
@@ -249,7 +249,7 @@ TEST_F (ORVReceiverTest, DocumentKeepsTheChoiceByNameAndDisplayMode)
     auto& reader = addReader();
     reader.unitButton.triggerClick();
     ASSERT_TRUE (deliverPostedMessages());
-    board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "FOH"));
+    board().addSender ("FOH");
     ASSERT_NE (board().connect (0, 0, 0), nullptr);
     feed (reader, P::identification (4000, "Stage Left"));
     choose (reader, 4000);
@@ -322,7 +322,7 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
     send (P::identification (1, "Stale"));
     // A short window in which nothing may start the timer: there is no reader.
     keepRunningFor (50);
-    EXPECT_FALSE (board.isTimerRunning());
+    EXPECT_FALSE (board.getWorkspace().isDawLinkTicking());
 
     auto* a = board.addDawLinkReader ("A")->getDawLinkReader();
     auto* b = board.addDawLinkReader ("B")->getDawLinkReader();
@@ -354,7 +354,7 @@ TEST (ORVReceiverBoard, BoardHandsEveryDatagramToEveryReader)
     board.deleteInputCard (board.inputCards[1]);
     board.deleteInputCard (board.inputCards[0]);
     ASSERT_TRUE (runUntil ([&]
-                           { return ! board.isTimerRunning(); },
+                           { return ! board.getWorkspace().isDawLinkTicking(); },
                            2000));
 
     auto* c = board.addDawLinkReader ("C")->getDawLinkReader();
@@ -433,7 +433,7 @@ TEST (ORVReceiverBoard, AReaderSeesOnlyWhatArrivedWhileItExisted)
         if (c.pollingStoppedMeanwhile)
         {
             ASSERT_TRUE (runUntil ([&]
-                                   { return ! board.isTimerRunning(); },
+                                   { return ! board.getWorkspace().isDawLinkTicking(); },
                                    2000));
         }
 

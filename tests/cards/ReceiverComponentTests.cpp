@@ -61,10 +61,8 @@ struct ReceiverTest : ::testing::Test
         top->setSize (1500, 800);
 
         auto& board = top->getBoard();
-        auto r = std::make_unique<ReceiverComponent> (&board, board.audioDeviceManager, "Receiver 1");
-        r->initialize();
-        receiver = board.addReceiver (std::move (r))->getReceiver();
-        sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+        receiver = board.addReceiver ("Receiver 1")->getReceiver();
+        sender = board.addSender ("Sender 1");
         routing = board.connect (0, 0, 0);
         ASSERT_NE (routing, nullptr);
     }
@@ -94,7 +92,7 @@ struct ReceiverTest : ::testing::Test
         for (int i = 0; i < ms; ++i)
         {
             clock.advance (1);
-            receiver->timerCallback();
+            receiver->getInput().tickInput();
         }
     }
 
@@ -494,7 +492,7 @@ TEST_F (ReceiverTest, AddBarCreatesAnInitialisedReceiver)
     auto* added = board.inputCards[1]->getReceiver();
     ASSERT_NE (added, nullptr);
     EXPECT_EQ (added->getModuleName(), "Receiver 2");
-    EXPECT_TRUE (added->isTimerRunning());
+    EXPECT_TRUE (top->getWorkspace().isReceiverTicking()) << "the workspace ticks its receivers";
     EXPECT_TRUE (added->ltcButton.getToggleState());
     EXPECT_EQ (added->settings.preRollValue.getText(), "1");
     EXPECT_TRUE (log.lines.contains ("Creating Receiver 01a"));
@@ -872,7 +870,7 @@ struct ReceiverArtNetTest : ReceiverTest
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
         while (std::chrono::steady_clock::now() < end)
         {
-            receiver->timerCallback();
+            receiver->getInput().tickInput();
             if (rowsOfType (*top, "Art-Net") > before)
                 return true;
             std::this_thread::yield();

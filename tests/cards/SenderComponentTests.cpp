@@ -23,7 +23,7 @@ struct RoutingRulesTest : ClockedWorkspaceFixture
         auto& board = top->getBoard();
         a = board.addGenerator ("A", 10'000, 10'000, 0)->getGenerator();
         b = board.addGenerator ("B", 50'000, 50'000, 0)->getGenerator();
-        sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Out"));
+        sender = board.addSender ("Out");
         ASSERT_NE (board.connect (0, 0, 0), nullptr);
         ASSERT_NE (board.connect (1, 0, 1), nullptr);
     }
@@ -161,7 +161,7 @@ TEST_F (RoutingRulesTest, OffsetAndRateMoveTheOutputGrid)
 TEST_F (WorkspaceFixture, SenderModesDriveTheMidiAndArtNetCodecs)
 {
     auto& b = board();
-    auto* sender = b.addSender (std::make_unique<SenderComponent> (&b, nullptr, "Out"));
+    auto* sender = b.addSender ("Out");
     auto& mtc = sender->getMtcSender();
     auto& artNet = sender->getArtNetSender();
     auto& panel = sender->settingsPanel;
@@ -240,11 +240,19 @@ TEST_F (WorkspaceFixture, SenderFromADocumentInEveryTimeDisplayMode)
     for (int clockMode = 1; clockMode <= 3; ++clockMode)
     {
         SCOPED_TRACE (clockMode);
-        SenderComponent sender (&board(), &top->getAudioDeviceManager(), "Sender 1", 2, 1, 0, {}, "no audio", "127.0.0.1", clockMode, false);
+        WorkspaceOutput::Settings saved;
+        saved.fromDocument = true;
+        saved.name = "Sender 1";
+        saved.outputMode = 2;
+        saved.frameRateIndex = 1;
+        saved.audioChannel = "no audio";
+        saved.displayMode = clockMode;
+        auto& sender = *board().addSender (saved);
         EXPECT_TRUE (sender.getClockText().startsWith ("00:00:00")) << sender.getClockText();
 
         sender.syncToInput (3'723'004);
         EXPECT_TRUE (sender.getClockText().startsWith ("01:02:03")) << sender.getClockText();
+        board().deleteSender (&sender);
     }
 }
 
@@ -255,7 +263,7 @@ TEST_F (SenderCardTriggers, OnlyExtOutputsWithHttpOnQueue)
 {
     auto& settings = top->getWorkspace().getHttpSettings();
     auto& queue = top->getWorkspace().getTriggerQueue();
-    auto& sender = *board().addSender (std::make_unique<SenderComponent> (&board(), nullptr, "Sender 1"));
+    auto& sender = *board().addSender ("Sender 1");
     settings.enabled = true;
     sender.queueTriggerEvent (1);
     EXPECT_EQ (queue.size(), 0) << "an SMPTE output queues nothing";

@@ -12,6 +12,7 @@
 #include "engines/SenderEngine.h"
 #include "model/Workspace.h"
 #include "support/ArtNetTap.h"
+#include "support/LoneCards.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
 #include "support/TriggerServer.h"
@@ -209,7 +210,7 @@ TEST (HttpTriggerDeliveryEndToEnd, FaultsStallNoSenderAndTheEventsArriveWhenTheS
     {
         NetworkNamespace::Scope inside (ns);
         ASSERT_TRUE (inside.entered());
-        artNet = std::make_unique<SenderComponent> (nullptr, nullptr, "Art 1");
+        artNet = std::make_unique<LoneSender> ("Art 1");
         counter = std::make_unique<ArtNetTap> (ns);
     }
     ASSERT_TRUE (counter->isBound());

@@ -43,10 +43,8 @@ TEST (ReceiverArtNetEndToEnd, OlaTimecodeLocksTheReceiverModule)
     auto& top = workspace.workspace();
     auto& board = workspace.board();
 
-    auto r = std::make_unique<ReceiverComponent> (&board, nullptr, "Receiver 1");
-    r->initialize();
-    auto* receiver = board.addReceiver (std::move (r))->getReceiver();
-    auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+    auto* receiver = board.addReceiver ("Receiver 1")->getReceiver();
+    auto* sender = board.addSender ("Sender 1");
     auto* routing = board.connect (0, 0, 0);
     ASSERT_NE (routing, nullptr);
 
@@ -155,12 +153,10 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
         ASSERT_TRUE (inside.entered());
 
         // The Art-Net sender's socket exists from its construction on.
-        artNetOut = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Art-Net out"));
+        artNetOut = board.addSender ("Art-Net out");
 
         // As a document brings it back: on its network input from the start.
-        auto r = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1", ReceiverEngine::networkMode);
-        r->initialize();
-        receiver = board.addReceiver (std::move (r))->getReceiver();
+        receiver = board.addReceiver ("Receiver 1", ReceiverEngine::networkMode)->getReceiver();
     }
     ASSERT_TRUE (receiver->getArtNetReceiver().isListening());
 
@@ -169,7 +165,7 @@ TEST (ArtNetChainEndToEnd, GeneratorTimeCrossesArtNetAndComesOutAsLtc)
     ASSERT_EQ (artNetOut->getOutputMode(), SenderComponent::artNet);
     ASSERT_EQ (artNetOut->getArtNetDestination(), "127.0.0.1");
 
-    auto* ltcOut = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "LTC out"));
+    auto* ltcOut = board.addSender ("LTC out");
     ltcOut->setFrameRate (1, false);
     ASSERT_EQ (ltcOut->getOutputMode(), SenderComponent::smpte);
 

@@ -51,10 +51,10 @@ void runLtcLoop()
     EXPECT_EQ (devices.getCurrentAudioDevice()->getCurrentSampleRate(), 48000.0);
 
     auto& board = workspace.board();
-    auto r = std::make_unique<ReceiverComponent> (&board, &devices, "Receiver 1");
-    r->initialize();
-    auto* receiver = board.addReceiver (std::move (r))->getReceiver();
-    auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+    auto* receiver = board.addReceiver ("Receiver 1")->getReceiver();
+    auto* sender = board.addSender ("Sender 1");
+    // Followed, not heard: its own LTC would join the looped signal.
+    sender->setOutputMode (SenderComponent::none, false);
     auto* routing = board.connect (0, 0, 0);
     ASSERT_NE (routing, nullptr);
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/TimeSource.h"
 #include "cards/SenderComponent.h"
+#include "core/TimeSource.h"
 #include "support/ArtNetTap.h"
+#include "support/LoneCards.h"
 #include "support/MessageLoop.h"
 #include "support/NetworkNamespace.h"
 
@@ -51,7 +52,7 @@ TEST (SenderJumpEndToEnd, TheFirstPacketAfterAJumpCarriesThePlacedLabelWhenItBeg
         {
             NetworkNamespace::Scope inside (ns);
             ASSERT_TRUE (inside.entered());
-            sender = std::make_unique<SenderComponent> (nullptr, nullptr, "Jump");
+            sender = std::make_unique<LoneSender> ("Jump");
             capture = std::make_unique<ArtNetTap> (ns);
         }
         ASSERT_TRUE (capture->isBound());

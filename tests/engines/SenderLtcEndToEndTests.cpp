@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "codecs/ltc/LibltcPeer.h"
 #include "cards/GeneratorComponent.h"
 #include "cards/SenderComponent.h"
+#include "codecs/ltc/LibltcPeer.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackWorkspace.h"
 
@@ -69,7 +69,7 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         auto& board = workspace.board();
         const auto startMs = millisecondsOf (c.start, c.rate);
         auto* generator = board.addGenerator ("Generator 1", startMs, startMs, 0)->getGenerator();
-        auto* sender = board.addSender (std::make_unique<SenderComponent> (&board, &devices, "Sender 1"));
+        auto* sender = board.addSender ("Sender 1");
         sender->setFrameRate (c.rateIndex, false);
         sender->settingsPanel.offsetSubSecond.setText (juce::String (c.offsetFrames), juce::dontSendNotification);
         sender->labelTextChanged (&sender->settingsPanel.offsetSubSecond);

@@ -1,0 +1,90 @@
+#include "DawLinkInput.h"
+
+#include "codecs/CodecLog.h"
+#include "core/Timecode.h"
+#include "core/TimeSource.h"
+#include "model/RoutingTable.h"
+
+namespace
+{
+const juce::String logType { "ORV Receiver" };
+}
+
+DawLinkInput::DawLinkInput (RoutingTable* routingsToUse, LogHost* logToUse, const juce::String& nameToUse)
+    : routings (routingsToUse)
+    , log (logToUse)
+    , name (nameToUse)
+{
+}
+
+void DawLinkInput::handleDatagram (const juce::uint8* data, int size)
+{
+    apply (reader.handleDatagram (data, size));
+}
+
+void DawLinkInput::age()
+{
+    apply (reader.age());
+}
+
+void DawLinkInput::select (int instanceId)
+{
+    reader.select (instanceId);
+}
+
+void DawLinkInput::selectByName (const juce::String& text)
+{
+    reader.selectByName (text);
+}
+
+void DawLinkInput::rename (const juce::String& newName)
+{
+    if (routings != nullptr)
+        routings->renameInput (*this, newName);
+    name = newName;
+}
+
+void DawLinkInput::apply (const DawLinkReader::Outcome& outcome)
+{
+    if (outcome.accepted)
+    {
+        appendLogRecord();
+
+        // A start relocates as well: the outputs may have run on past the
+        // point where the host stopped, and a host that resumes exactly one
+        // frame later is no jump.
+        if (routings != nullptr && (outcome.jumped || outcome.started))
+            routings->pushInput (*this);
+
+        if (routings != nullptr && outcome.started)
+            routings->startInput (*this);
+    }
+
+    if (routings != nullptr && outcome.stopped)
+        routings->releaseInput (*this);
+
+    if (listener != nullptr)
+        listener->dawLinkChanged (outcome);
+}
+
+void DawLinkInput::appendLogRecord()
+{
+    if (log == nullptr)
+        return;
+
+    // The source is the followed instance's name as the engine knows it.
+    const auto now = TimeSource::millisecondCounter();
+    pendingLogRecords.add (std::make_unique<LogRecord> (LogRecord::exactTimeOf (now, true),
+                                                        formatLogTime (TimeSource::wallClockMs()).c_str(),
+                                                        "In",
+                                                        name,
+                                                        logType,
+                                                        reader.getSelectionText().trimEnd(),
+                                                        formatTimecode (reader.label).c_str(),
+                                                        juce::String (reader.rate.fps),
+                                                        formatDropFlag (reader.rate.dropFrame)));
+
+    // The one place this module reaches the event log; a busy log leaves the
+    // rest for the next accepted label.
+    CodecLog::offerPending (pendingLogRecords, *log);
+}
