@@ -931,7 +931,7 @@ bool measureScaleStep (XvfbDisplay& display, const juce::String& path, int sende
 }
 
 //==============================================================================
-// No window: the same senders as engines in this process (see
+// No window: the same document read into a workspace in this process (see
 // InProcessSenders), tapped and compared with the peer exactly as above. What
 // the engines cost is this process's own CPU over the window less the same
 // window with no engines (the tap, the peer and the wait run in both).
@@ -991,17 +991,18 @@ void hostUntil (InProcessSenders& engines, Clock::time_point until)
     }
 }
 
-std::vector<InProcessSenders::Setup> scaleSetups (int senders)
-{
-    std::vector<InProcessSenders::Setup> setups;
-    for (int i = 1; i <= senders; ++i)
-        setups.push_back ({ scaleStartMs (i), scaleRateIndex (i) });
-    return setups;
-}
-
 bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, const EngineShare& idle, EngineShare& measured, WakeFigures& wakes)
 {
-    InProcessSenders engines (scaleSetups (senders), senderAddress);
+    // The document the window's run loads, through the same loader.
+    const juce::TemporaryFile document (".orvmv");
+    if (! document.getFile().replaceWithText (scaleDocument (senders)))
+        return false;
+    InProcessSenders engines (document.getFile());
+    if (! engines.isLoaded())
+    {
+        std::printf ("the scale document did not load: %s\n", engines.getReason().toRawUTF8());
+        return false;
+    }
 
     const double expected = expectedPacketsPerSecond (senders);
     int packets = 0;
@@ -1126,7 +1127,7 @@ bool measureNoWindow (int seconds, const std::vector<int>& sizes)
 {
     const BareCosts costs { bareWakeMicroseconds(), sendtoMicroseconds() };
 
-    std::printf ("\nno window: the same senders as engines in this process (a SenderEngine fed by a playing GeneratorInput each, through a workspace's routings), no display;\n"
+    std::printf ("\nno window: the same document read into a workspace in this process (its generators played, its routings feeding its senders), no display;\n"
                  "CPU and resident memory are this process's own over the window less the same window with no engines (row 0:\n"
                  "the tap, the peer and the wait alone, its own figures), so they include receiving the extra packets on the tap;\n"
                  "sender thread: the engines' own threads alone; wakes from /proc/self/task/*/schedstat. Here a bare wake (asleep\n"
