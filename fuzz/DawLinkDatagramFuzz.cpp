@@ -32,7 +32,7 @@ TopComponent& workspace()
         auto& board = t->getBoard();
         board.addDawLinkReader ("ORV Reader 1")->getDawLinkReader()->selectInstanceByName ("ORV DAW Reader");
         board.addDawLinkReader ("ORV Reader 2");
-        board.addSender (std::make_unique<SenderComponent> (&board, nullptr, "Sender 1"));
+        board.addSender ("Sender 1");
         board.connect (0, 0, 0);
         return t;
     }();
@@ -45,11 +45,11 @@ TimeSource::TestClock& testClock()
     return *clock;
 }
 
-// A tick of the board's timer, with time moving on as it does between ticks.
+// A tick of the workspace's DAW-link timer, with time moving on as it does between ticks.
 void tick (std::uint32_t milliseconds)
 {
     testClock().advance (milliseconds);
-    workspace().getBoard().timerCallback();
+    workspace().getWorkspace().tickDawLink();
 }
 
 // What may change a reader, stated independently of it: a complete datagram
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // Each input starts where everything from the one before is forgotten.
     tick (2 * DawLinkReader::forgetAfterMs);
     for (int i = 0; i < 4; ++i)
-        tick (BaseComponent::timerPeriodMs);
+        tick (Workspace::dawLinkTickMs);
 
     std::vector<ORVReceiver*> readers;
     for (auto* card : board.inputCards)
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! board.getDawLinkSocket().takeDatagram (datagram.data(), read))
         {
             FuzzSupport::check (read < DawLinkDatagram::minimumSize);
-            tick (datagram.empty() ? BaseComponent::timerPeriodMs : datagram[0]);
+            tick (datagram.empty() ? Workspace::dawLinkTickMs : datagram[0]);
             continue;
         }
 
