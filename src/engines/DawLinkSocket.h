@@ -8,7 +8,7 @@
 #include "core/DawLinkDatagram.h"
 
 // The DAW-link socket: the loopback port every MVDAWReader instance sends its
-// transport to. Whoever ticks it (the board's timer, on the message thread)
+// transport to. Whoever ticks it (the workspace's DAW-link timer, on the message thread)
 // reads what queued into one buffer the size of the largest datagram and
 // hands each datagram on; nothing here runs on a thread of its own.
 class DawLinkSocket

@@ -33,11 +33,6 @@ public:
     virtual int currentTimeMs() const { return getInputTimeMs(); }
 };
 
-// The receiver module (LTC, MTC or Art-Net input).
-class ReceiverModule : public InputModule
-{
-};
-
 // The sender module (LTC, MTC, Art-Net or Ext output).
 class SenderModule : public NamedModule
 {
