@@ -51,6 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (int i = 0; i < argc; ++i)
         FuzzSupport::check (Utf8::isValidText (argv[(std::size_t) i], std::strlen (argv[(std::size_t) i])));
 
+    // The options: understood, or refused with a reason; a document only when understood.
+    const auto options = CommandLine::parse (argc, argv.data());
+    if (options.error.isEmpty() && options.document.startsWithChar ('-'))
+    {
+        bool optionsEnded = false;
+        for (int i = 1; i < argc; ++i)
+            optionsEnded = optionsEnded || std::strcmp (argv[(std::size_t) i], "--") == 0;
+        FuzzSupport::check (optionsEnded);
+    }
+
     juce::juce_argc = argc;
     juce::juce_argv = argv.data();
     const auto commandLine = juce::JUCEApplicationBase::getCommandLineParameters();

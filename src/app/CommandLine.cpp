@@ -32,4 +32,27 @@ int keepValidArguments (int argc, char** argv, std::FILE* diagnostics)
         argv[kept] = nullptr;
     return kept;
 }
+
+Options parse (int argc, const char* const* argv)
+{
+    Options options;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc && options.error.isEmpty(); ++i)
+    {
+        const juce::String argument (juce::CharPointer_UTF8 (argv[i]));
+        if (! optionsEnded && argument == "--")
+            optionsEnded = true;
+        else if (! optionsEnded && argument == "--headless")
+            options.headless = true;
+        else if (! optionsEnded && (argument == "--help" || argument == "-h"))
+            options.help = true;
+        else if (! optionsEnded && argument.startsWithChar ('-'))
+            options.error = "unknown option \"" + argument + "\"";
+        else if (options.document.isNotEmpty())
+            options.error = "more than one document: \"" + options.document + "\" and \"" + argument + "\"";
+        else
+            options.document = argument;
+    }
+    return options;
+}
 } // namespace CommandLine

@@ -157,6 +157,12 @@ std::optional<juce::String> InstanceChannel::textOfMessage (const char* data, si
     return juce::String::fromUTF8 (data, (int) size);
 }
 
+bool InstanceChannel::isServed (const juce::File& file)
+{
+    sockaddr_un address;
+    return addressOf (file, address) && previousOwner (address) == Previous::serving;
+}
+
 juce::Result InstanceChannel::listen (std::function<void (const juce::String&)> onMessage)
 {
     sockaddr_un address;

@@ -29,6 +29,9 @@ public:
     // True when a running program took the message: the caller should end.
     static bool sendToRunning (const juce::File& socketFile, const juce::String& message);
 
+    // True when a running program serves the socket (it is not asked anything).
+    static bool isServed (const juce::File& socketFile);
+
     // Listens from now on; each message arrives on the message thread. Fails,
     // with the reason, when the socket could not be made (the program then
     // runs on alone) or another program serves it.

@@ -23,7 +23,7 @@ extern "C" void writeSignalToPipe (int signal)
 }
 } // namespace
 
-TerminationSignals::TerminationSignals (std::function<void (int)> callback)
+TerminationSignals::TerminationSignals (std::function<void (int)> callback, HangUp hangUp)
     : onSignal (std::move (callback))
 {
     if (::pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -41,9 +41,11 @@ TerminationSignals::TerminationSignals (std::function<void (int)> callback)
     };
     action.sa_handler = writeSignalToPipe;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (size_t i = 0; i < std::size (handled); ++i)
+    {
+        action.sa_flags = SA_RESTART | (handled[i] == SIGHUP && hangUp == HangUp::repeats ? 0 : SA_RESETHAND);
         ::sigaction (handled[i], &action, &previous[i]);
+    }
 }
 
 TerminationSignals::~TerminationSignals()

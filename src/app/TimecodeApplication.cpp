@@ -6,6 +6,7 @@
 #include "app/TopComponent.h"
 #include "app/WorkspaceRecovery.h"
 #include "displays/Alert.h"
+#include "platform/FileLock.h"
 
 namespace
 {
@@ -43,6 +44,16 @@ void TimecodeApplication::initialise (const juce::String& commandLine)
 
     folders = AppFolders::standard();
     folders.createMissing();
+
+    // A headless program of this user runs the workspace: a second one with a window would fight it for the devices and ports.
+    if (FileLock::isTakenElsewhere (folders.fileOf (".headless")))
+    {
+        std::fprintf (stderr, "%s: Mirevo already runs headless for \"%s\"; end it (SIGTERM, or stop its service) before starting it with a window\n",
+                      MIREVO_PRODUCT_NAME, folders.userFolder.getFullPathName().toRawUTF8());
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
 
     const auto socketFile = folders.fileOf (".instance");
     const auto document = documentFromCommandLine (commandLine);

@@ -490,7 +490,7 @@ juce::String TopComponent::serialiseWorkspace() const
     general.bootComponentPrimary = boot.primaryName;
     general.fullScreenBootSecondary = boot.secondaryOn;
     general.bootComponentSecondary = boot.secondaryName;
-    return WorkspaceDocument::textOf (workspace, board.getOscPort().getSettings(), general);
+    return WorkspaceDocument::textOf (workspace, workspace.getOscPort().getSettings(), general);
 }
 
 void TopComponent::checkForChanges()
@@ -736,7 +736,7 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
             if (child->hasTagName ("osc"))
             {
                 const auto osc = WorkspaceDocument::readOsc (*child);
-                board.getOscPort().configure (osc.enabled, osc.ip, osc.port);
+                workspace.getOscPort().configure (osc.enabled, osc.ip, osc.port);
                 getPreferences().getTriggerSettings().showSettings();
             }
             else if (child->hasTagName ("general"))

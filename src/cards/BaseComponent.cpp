@@ -14,17 +14,13 @@
 namespace
 {
 const juce::Colour boardColour { 0xff282828 };
-const juce::String oscAddressPattern { "/MirevoApp" };
 constexpr int dropZoneHalfHeight = 125;
-constexpr juce::int64 lastOscTimeMs = 24 * 3600 * 1000 - 1;
 } // namespace
 
 BaseComponent::BaseComponent (BoardHost* ownerToUse, Workspace& workspaceToUse, juce::AudioDeviceManager* devices)
     : owner (ownerToUse)
     , workspace (workspaceToUse)
     , audioDeviceManager (devices)
-    , oscPort (oscAddressPattern, [this] (const juce::OSCMessage& m)
-               { oscMessageReceived (m); })
 {
     workspace.getRoutings().addListener (this);
     workspace.addListener (this);
@@ -44,7 +40,6 @@ BaseComponent::~BaseComponent()
 {
     workspace.removeListener (this);
     workspace.getRoutings().removeListener (this);
-    oscPort.close();
 
     while (! outputs.isEmpty())
         outputs.removeLast();
@@ -537,61 +532,4 @@ void BaseComponent::buttonClicked (juce::Button* button)
     for (auto* sender : outputs)
         if (button == &sender->deleteButton)
             return deleteSender (sender);
-}
-
-//==============================================================================
-void BaseComponent::oscMessageReceived (const juce::OSCMessage& message)
-{
-    if (message.size() == 5)
-    {
-        if (! message[0].isString())
-            return;
-        for (int i = 1; i < 5; ++i)
-            if (! message[i].isInt32())
-                return;
-
-        const auto name = message[0].getString();
-        const auto timeMs = ((juce::int64) message[1].getInt32() * 3600 + (juce::int64) message[2].getInt32() * 60 + message[3].getInt32()) * 1000 + message[4].getInt32();
-        // A generator's own fields set a time of day; anything outside it is as malformed as a wrong type.
-        if (timeMs < 0 || timeMs > lastOscTimeMs)
-            return;
-
-        for (auto* card : inputCards)
-        {
-            auto* generator = card->getGenerator();
-            if (card->getKind() != InputKind::generator || generator == nullptr || generator->getModuleName() != name)
-                continue;
-
-            generator->setTimeMs ((int) timeMs);
-            generator->updateDisplay (true);
-        }
-        return;
-    }
-
-    if (message.size() == 2)
-    {
-        if (! message[0].isString() || ! message[1].isString())
-            return;
-
-        const auto name = message[0].getString().trim();
-        const auto command = message[1].getString().trim().toLowerCase();
-
-        for (auto* card : inputCards)
-        {
-            auto* generator = card->getGenerator();
-            if (card->getKind() != InputKind::generator || generator == nullptr || generator->getModuleName() != name)
-                continue;
-
-            if (command == "play")
-                generator->play();
-            else if (command == "pause")
-                generator->pause();
-            else if (command == "stop")
-                generator->stop();
-            else if (command == "back")
-                generator->back();
-            else if (command == "clock")
-                generator->setTimeOfDay (! generator->clockButton.getToggleState());
-        }
-    }
 }

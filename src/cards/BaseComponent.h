@@ -33,7 +33,6 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    void oscMessageReceived (const juce::OSCMessage&);
     void buttonClicked (juce::Button*) override;
 
     void layoutCards();
@@ -73,8 +72,8 @@ public:
 
     bool hasModules() const noexcept { return ! inputCards.isEmpty() || ! outputs.isEmpty(); }
     int getOutputColumnX() const noexcept { return outputColumnX; }
-    OscPort& getOscPort() noexcept { return oscPort; }
-    const OscPort& getOscPort() const noexcept { return oscPort; }
+    OscPort& getOscPort() noexcept { return workspace.getOscPort(); }
+    const OscPort& getOscPort() const noexcept { return workspace.getOscPort(); }
     DawLinkSocket& getDawLinkSocket() noexcept { return workspace.getDawLinkSocket(); }
 
     BoardHost* owner = nullptr;
@@ -113,7 +112,6 @@ private:
     void routingRemoved (Routing&) override { repaint(); }
     void routingChanged (Routing&) override { repaint(); }
 
-    OscPort oscPort;
     bool clearing = false;
     int lastPointerX = 0, lastPointerY = 0;
     bool connectingStarted = false;

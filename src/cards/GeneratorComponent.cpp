@@ -137,6 +137,10 @@ GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, GeneratorInpu
 
     updateDisplay (true);
     input.pushOutputs();
+    input.addListener (this);
+    // A generator the workspace ran before its card existed is shown running.
+    if (input.isPlaying())
+        generatorTransportChanged (input);
 
     setSize (350, 322);
     juce::Logger::writeToLog ("func_120");
@@ -144,6 +148,7 @@ GeneratorComponent::GeneratorComponent (BaseComponent* boardToUse, GeneratorInpu
 
 GeneratorComponent::~GeneratorComponent()
 {
+    input.removeListener (this);
     runningRefresh.stop();
     stopTimer();
 }
@@ -277,63 +282,43 @@ void GeneratorComponent::enterStopped()
 
 void GeneratorComponent::play()
 {
-    if (input.isPlaying())
-        return;
-
-    playPauseButton.setToggleState (true, juce::dontSendNotification);
-    updateDisplay (true);
-    enterRunning();
     input.play();
 }
 
 void GeneratorComponent::pause()
 {
-    if (! input.isPlaying())
-        return;
-
-    playPauseButton.setToggleState (false, juce::dontSendNotification);
-    setRunningLook (false);
     input.pause();
-    clockButton.setToggleState (false, juce::dontSendNotification);
-    enterStopped();
 }
 
 void GeneratorComponent::stop()
 {
-    setRunningLook (false);
     input.stop();
-    updateDisplay (true);
-    playPauseButton.setToggleState (false, juce::dontSendNotification);
-    clockButton.setToggleState (false, juce::dontSendNotification);
-    enterStopped();
 }
 
 void GeneratorComponent::back()
 {
-    clockButton.setToggleState (false, juce::dontSendNotification);
     input.back();
-    updateDisplay (true);
 }
 
 void GeneratorComponent::setTimeOfDay (bool on)
 {
-    clockButton.setToggleState (on, juce::dontSendNotification);
+    input.setTimeOfDay (on);
+}
 
-    if (on)
-    {
-        playPauseButton.setToggleState (true, juce::dontSendNotification);
+void GeneratorComponent::generatorTransportChanged (GeneratorInput&)
+{
+    const bool running = input.isPlaying();
+    playPauseButton.setToggleState (running, juce::dontSendNotification);
+    clockButton.setToggleState (input.isRunningTimeOfDay(), juce::dontSendNotification);
+
+    if (running && ! runningLook)
         enterRunning();
-        input.runTimeOfDay();
-        updateDisplay (true);
-    }
-    else
+    else if (! running)
     {
-        playPauseButton.setToggleState (false, juce::dontSendNotification);
         setRunningLook (false);
-        input.stopTimeOfDay();
-        updateDisplay (true);
         enterStopped();
     }
+    updateDisplay (true);
 }
 
 void GeneratorComponent::buttonClicked (juce::Button* button)

@@ -14,7 +14,8 @@ class FullScreenWindow;
 class GeneratorComponent : public juce::Component,
                            public juce::Button::Listener,
                            public juce::Timer,
-                           public juce::Label::Listener
+                           public juce::Label::Listener,
+                           private GeneratorInput::Listener
 {
 public:
     // A view over `input`, which the workspace owns and which outlives the card.
@@ -35,7 +36,8 @@ public:
     void updateDisplay (bool force);
     void setRunningLook (bool running);
 
-    // The transport, as the buttons, remote control and commands all drive it.
+    // The transport, as the buttons and commands drive it (remote commands go
+    // to the generator itself; the card hears of them like of its own).
     // Play and pause do nothing when the generator already is in that state.
     void play();
     void pause();
@@ -44,7 +46,7 @@ public:
     void setTimeOfDay (bool on);
     bool isPlaying() const noexcept { return input.isPlaying(); }
 
-    // Sets the time from outside (OSC) and sends the outputs there; the caller refreshes the display.
+    // Sets the time and sends the outputs there.
     void setTimeMs (int timeMs);
 
     // While running, the position is brought up to date on every tick;
@@ -72,6 +74,7 @@ public:
     juce::Label nameLabel;
 
 private:
+    void generatorTransportChanged (GeneratorInput&) override;
     void enterRunning();
     void enterStopped();
     int nextRunningTickMs() const noexcept;

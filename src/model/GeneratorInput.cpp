@@ -27,6 +27,12 @@ void GeneratorInput::releaseOutputs()
         routings->releaseInput (*this);
 }
 
+void GeneratorInput::transportChanged()
+{
+    listeners.call ([this] (Listener& l)
+                    { l.generatorTransportChanged (*this); });
+}
+
 bool GeneratorInput::play()
 {
     if (transport.isRunning())
@@ -35,6 +41,7 @@ bool GeneratorInput::play()
     pushOutputs();
     transport.play();
     startOutputs();
+    transportChanged();
     return true;
 }
 
@@ -43,7 +50,9 @@ bool GeneratorInput::pause()
     if (! transport.pause())
         return false;
 
+    timeOfDay = false;
     releaseOutputs();
+    transportChanged();
     return true;
 }
 
@@ -54,13 +63,17 @@ void GeneratorInput::stop()
     transport.locate (transport.getStartMs());
     pushOutputs();
     transport.stop();
+    timeOfDay = false;
     releaseOutputs();
+    transportChanged();
 }
 
 void GeneratorInput::back()
 {
     transport.locate (transport.getStartMs());
+    timeOfDay = false;
     pushOutputs();
+    transportChanged();
 }
 
 void GeneratorInput::runTimeOfDay()
@@ -68,7 +81,9 @@ void GeneratorInput::runTimeOfDay()
     transport.locate (transport.timeOfDayMs());
     pushOutputs();
     transport.play();
+    timeOfDay = true;
     startOutputs();
+    transportChanged();
 }
 
 void GeneratorInput::stopTimeOfDay()
@@ -76,13 +91,16 @@ void GeneratorInput::stopTimeOfDay()
     transport.advance();
     pushOutputs();
     transport.pause();
+    timeOfDay = false;
     releaseOutputs();
+    transportChanged();
 }
 
 void GeneratorInput::locate (int timeMs)
 {
     transport.locate (timeMs);
     pushOutputs();
+    transportChanged();
 }
 
 void GeneratorInput::rename (const juce::String& newName)

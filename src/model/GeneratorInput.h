@@ -15,6 +15,15 @@ class RoutingTable;
 class GeneratorInput : public WorkspaceInput
 {
 public:
+    // Told after every change of the transport, whoever made it (a click, a
+    // remote command, a document), so that every view shows the same state.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void generatorTransportChanged (GeneratorInput&) = 0;
+    };
+
     // Without `routings` it tells nothing to anyone (a generator outside a workspace).
     GeneratorInput (TimeSource::Clock& clock, RoutingTable* routings, const juce::String& name, int startMs, int timeMs);
 
@@ -27,6 +36,11 @@ public:
 
     const GeneratorClock& getClock() const noexcept { return transport; }
     bool isPlaying() const noexcept { return transport.isRunning(); }
+    // Running from the local time of day (until paused, stopped or sent back).
+    bool isRunningTimeOfDay() const noexcept { return timeOfDay; }
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
 
     // Each returns false, changing nothing, when the generator already is in that state.
     bool play();
@@ -37,6 +51,7 @@ public:
     // Runs from the local time of day; off, it stops where it is.
     void runTimeOfDay();
     void stopTimeOfDay();
+    void setTimeOfDay (bool on) { on ? runTimeOfDay() : stopTimeOfDay(); }
 
     // Moves the time (remote control) and sends the outputs there.
     void locate (int timeMs);
@@ -56,10 +71,13 @@ public:
 private:
     void startOutputs();
     void releaseOutputs();
+    void transportChanged();
 
     RoutingTable* routings = nullptr;
     juce::String name;
     GeneratorClock transport;
+    bool timeOfDay = false;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (GeneratorInput)
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/ModuleNaming.h"
+#include "model/OscCommands.h"
 
 Workspace::Workspace (TimeSource::Clock& clockToUse, LogHost* logToUse, juce::AudioDeviceManager* devicesToUse)
     : clock (clockToUse)
@@ -10,11 +11,15 @@ Workspace::Workspace (TimeSource::Clock& clockToUse, LogHost* logToUse, juce::Au
     , devices (devicesToUse)
     , dawLinkSocket ([this] (const juce::uint8* data, int size)
                      { handDawLinkDatagram (data, size); })
+    , oscPort (OscCommands::addressPattern, [this] (const juce::OSCMessage& m)
+               { OscCommands::apply (*this, m); })
 {
 }
 
 Workspace::~Workspace()
 {
+    // No command may reach a module while the modules go.
+    oscPort.close();
     receiverTicker.stopTimer();
     dawLinkTicker.stopTimer();
     dawLinkSocket.close();

@@ -8,6 +8,7 @@
 
 #include "core/TimeSource.h"
 #include "engines/DawLinkSocket.h"
+#include "engines/OscPort.h"
 #include "engines/OutputHost.h"
 #include "engines/TriggerQueue.h"
 #include "model/DawLinkInput.h"
@@ -21,8 +22,8 @@ class LogHost;
 // What a workspace is apart from its windows: its inputs and outputs, the
 // routings between them (and the rules they follow), the settings its outputs
 // read, and the ticks that drive its inputs: every millisecond for the
-// receivers' lock and chase, every 4 ms for the DAW-link socket. It is the
-// host of every output engine in it. The board and its cards are views over
+// receivers' lock and chase, every 4 ms for the DAW-link socket; and its OSC
+// remote control. It is the host of every output engine in it. The board and its cards are views over
 // it, told of every module added and removed; with no window it runs alone.
 // Message thread only.
 class Workspace : public OutputHost
@@ -107,6 +108,10 @@ public:
     const HttpTriggerSettings& getHttpSettings() const noexcept { return httpSettings; }
     TriggerQueue& getTriggerQueue() noexcept { return queue; }
 
+    // Where OSC commands for the generators arrive (closed until configured).
+    OscPort& getOscPort() noexcept { return oscPort; }
+    const OscPort& getOscPort() const noexcept { return oscPort; }
+
     DawLinkSocket& getDawLinkSocket() noexcept { return dawLinkSocket; }
     // Binds the DAW-link socket now, in the caller's network; otherwise the
     // first DAW-link input binds it.
@@ -156,6 +161,7 @@ private:
 
     DawLinkSocket dawLinkSocket;
     int dawLinkPasses = 0;
+    OscPort oscPort;
     Ticker receiverTicker { [this]
                             { tickReceivers(); } };
     Ticker dawLinkTicker { [this]

@@ -56,3 +56,40 @@ TEST (CommandLine, InvalidArgumentsAreDroppedAndNamedBeforeTheFrameworkSeesThem)
         std::fclose (diagnostics);
     }
 }
+
+TEST (CommandLine, OptionsComeBeforeOneDocumentAndAnythingElseIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> arguments;
+        bool headless;
+        const char* document;
+        const char* error; // a part of it; empty: understood
+    };
+    const Case cases[] = {
+        { "nothing", {}, false, "", "" },
+        { "document", { "show.orvmv" }, false, "show.orvmv", "" },
+        { "headless with document", { "--headless", "/racks/show.orvmv" }, true, "/racks/show.orvmv", "" },
+        { "document before option", { "show.orvmv", "--headless" }, true, "show.orvmv", "" },
+        { "dash-named document after --", { "--headless", "--", "-odd.orvmv" }, true, "-odd.orvmv", "" },
+        { "unknown option", { "--fullscreen" }, false, "", "unknown option \"--fullscreen\"" },
+        { "single dash", { "-" }, false, "", "unknown option \"-\"" },
+        { "two documents", { "a.orvmv", "b.orvmv" }, false, "a.orvmv", "more than one document" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<const char*> argv { "Mirevo" };
+        argv.insert (argv.end(), c.arguments.begin(), c.arguments.end());
+        const auto options = CommandLine::parse ((int) argv.size(), argv.data());
+        EXPECT_EQ (options.error.isEmpty(), juce::String (c.error).isEmpty()) << options.error;
+        EXPECT_TRUE (options.error.contains (c.error)) << options.error;
+        if (options.error.isEmpty())
+        {
+            EXPECT_EQ (options.headless, c.headless);
+            EXPECT_EQ (options.document, juce::String (c.document));
+        }
+    }
+}

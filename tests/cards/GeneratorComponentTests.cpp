@@ -110,6 +110,29 @@ TEST_F (GeneratorTest, ButtonSequences)
     }
 }
 
+// Remote commands go to the generator, not the card: the card shows them as its own clicks.
+TEST_F (GeneratorTest, TheCardShowsWhatTheGeneratorWasToldElsewhere)
+{
+    auto& input = generator.getInput();
+
+    input.locate (10 * 3'600'000 + 20 * 60'000);
+    EXPECT_EQ (generator.hoursField.getText(), "10");
+    EXPECT_EQ (generator.minutesField.getText(), "20");
+
+    input.play();
+    EXPECT_TRUE (generator.playPauseButton.getToggleState());
+    EXPECT_FALSE (generator.hoursField.isEditable()) << "a running time is not edited";
+
+    input.setTimeOfDay (true);
+    EXPECT_TRUE (generator.clockButton.getToggleState());
+
+    input.stop();
+    EXPECT_FALSE (generator.playPauseButton.getToggleState());
+    EXPECT_FALSE (generator.clockButton.getToggleState());
+    EXPECT_TRUE (generator.hoursField.isEditable());
+    EXPECT_EQ (generator.hoursField.getText(), "00");
+}
+
 TEST_F (GeneratorTest, ClockTakesTheLocalTimeOfDay)
 {
     const auto midday = juce::Time (2026, 11, 12, 12, 34, 56, 789, true);
