@@ -39,7 +39,7 @@ Options parse (int argc, const char* const* argv)
     bool optionsEnded = false;
     for (int i = 1; i < argc && options.error.isEmpty(); ++i)
     {
-        const juce::String argument (juce::CharPointer_UTF8 (argv[i]));
+        const auto argument = juce::String::fromUTF8 (argv[i]);
         if (! optionsEnded && argument == "--")
             optionsEnded = true;
         else if (! optionsEnded && argument == "--headless")

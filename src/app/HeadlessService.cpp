@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/TerminationSignals.h"
 #include "core/XmlFileReader.h"
+#include "model/ClockFace.h"
 #include "model/WorkspaceDocument.h"
 #include "platform/AtomicFileWriter.h"
 #include "platform/FileLock.h"
@@ -43,6 +44,7 @@ HeadlessService::HeadlessService (AppFolders foldersToUse, Journal journalToUse)
 HeadlessService::~HeadlessService()
 {
     stopTimer();
+    webClocks.stop();
     workspace.clear();
     devices.closeAudioDevice();
 }
@@ -102,6 +104,15 @@ juce::String HeadlessService::load (const juce::File& file)
                                 : "OSC control not available: " + osc.getError());
     }
 
+    if (workspace.getWebSettings().enabled)
+    {
+        const auto served = webClocks.apply();
+        note (served.wasOk() ? "Web clocks on port " + juce::String (webClocks.getBoundPort())
+                             : "Web clocks not available: " + served.getErrorMessage());
+    }
+    else
+        webClocks.apply();
+
     // Start from what the new modules are, so that the journal speaks of changes only.
     lastInputStates.clear();
     lastFollowed.clear();
@@ -114,6 +125,8 @@ juce::Result HeadlessService::start (const juce::File& named)
     openAudioDevices();
 
     const auto settings = Settings::read (folders.fileOf ("settings.orvs"));
+    if (settings.has_value())
+        colourMode = settings->fullScreenColorMode;
     const auto last = settings.has_value() && settings->lastFile.isNotEmpty() ? juce::File (settings->lastFile) : juce::File();
 
     juce::String refusal;
@@ -182,10 +195,7 @@ void HeadlessService::timerCallback()
     for (int i = 0; i < workspace.getNumOutputs(); ++i)
     {
         auto& output = workspace.getOutput (i);
-        juce::String followed;
-        for (auto* routing : routings.stackOf (output.getEngine()))
-            if (routing->active && routing->input != nullptr)
-                followed = routing->input->getModuleName();
+        const auto followed = ClockFace::of (output, routings).follows;
 
         auto [known, added] = lastFollowed.try_emplace (&output, followed);
         if (! added && known->second != followed)

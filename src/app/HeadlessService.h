@@ -12,6 +12,7 @@
 #include "log/LogHost.h"
 #include "model/Workspace.h"
 #include "platform/AudioDevices.h"
+#include "web/WebClocks.h"
 
 // The workspace run with no window: the audio devices the audio
 // configuration names, the document's modules, routings, OSC control and
@@ -43,6 +44,7 @@ public:
     Workspace& getWorkspace() noexcept { return workspace; }
     const juce::File& getDocument() const noexcept { return document; }
     EventLog& getEventLog() noexcept { return eventLog; }
+    WebClocks& getWebClocks() noexcept { return webClocks; }
 
     // LogHost
     bool appendLogRecord (const LogRecord& record) override { return eventLog.append (record); }
@@ -66,6 +68,9 @@ private:
     EventLog eventLog;
     Workspace workspace { TimeSource::systemClock(), this, &devices };
     HttpTriggerDelivery triggerDelivery { workspace.getTriggerQueue(), workspace.getHttpSettings() };
+    int colourMode = 0;
+    WebClocks webClocks { workspace, [this]
+                          { return colourMode; } };
     // Never shown: the device watch then checks on a plain timer.
     juce::Component watchOwner;
     AudioDeviceWatch deviceWatch { devices, watchOwner };

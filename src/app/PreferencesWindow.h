@@ -11,7 +11,7 @@ class PreferencesWindow : public juce::DocumentWindow,
 {
 public:
     static constexpr int width = 600;
-    static constexpr int height = 400;
+    static constexpr int height = 440;
 
     PreferencesWindow (TopComponent* owner, juce::AudioDeviceManager& devices, const juce::File& userFolder);
     ~PreferencesWindow() override;

@@ -106,6 +106,7 @@ TopComponent::TopComponent (AppFolders foldersToUse)
 
     preferencesWindow = std::make_unique<PreferencesWindow> (this, audioDeviceManager, folders.userFolder);
     preferencesWindow->getPreferences().setBoard (&board);
+    preferencesWindow->getPreferences().getTriggerSettings().setWebClocks (&webClocks);
 
     boardViewport.setViewedComponent (&board, false);
     routingViewport.setViewedComponent (&routingsComponent, false);
@@ -150,6 +151,7 @@ TopComponent::TopComponent (AppFolders foldersToUse)
 TopComponent::~TopComponent()
 {
     ticker.stopTimer();
+    webClocks.stop();
     setApplicationCommandManagerToWatch (nullptr);
     removeKeyListener (commandManager.getKeyMappings());
     for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
@@ -729,6 +731,8 @@ TopComponent::LoadResult TopComponent::loadFile (const juce::File& file)
         const auto report = WorkspaceDocument::readWorkspace (*loadedDocument, workspace);
         modulesLeftOut = report.modulesLeftOut;
         routingsLeftOut = report.routingsLeftOut;
+        // Told in the preferences, like an OSC port that cannot be opened.
+        webClocks.apply();
         getPreferences().getTriggerSettings().showSettings();
 
         for (auto* child : loadedDocument->getChildIterator())

@@ -19,6 +19,7 @@
 #include "model/Workspace.h"
 #include "model/WorkspaceDocument.h"
 #include "platform/AudioDevices.h"
+#include "web/WebClocks.h"
 
 // The content of the main window and the owner of everything in a workspace.
 class TopComponent : public BoardHost,
@@ -127,6 +128,7 @@ public:
     BaseComponent& getBoard() noexcept { return board; }
     RoutingsComponent& getRoutingsComponent() noexcept { return routingsComponent; }
     Workspace& getWorkspace() noexcept { return workspace; }
+    WebClocks& getWebClocks() noexcept { return webClocks; }
 
     // Sizes the routing list to its rows (at least the visible height) after rows change.
     void layoutRoutingList() override;
@@ -176,6 +178,8 @@ private:
     juce::Viewport routingViewport;
     // Before every view of it: the views go first.
     Workspace workspace { TimeSource::systemClock(), this, &audioDeviceManager };
+    WebClocks webClocks { workspace, [this]
+                          { return fullScreenColorMode; } };
     RoutingsComponent routingsComponent { this, workspace.getRoutings() };
     BaseComponent board { this, workspace, &audioDeviceManager };
     AudioDeviceWatch audioDeviceWatch { audioDeviceManager, *this };

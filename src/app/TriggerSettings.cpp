@@ -4,6 +4,7 @@
 #include "engines/HttpTriggerDelivery.h"
 #include "engines/TriggerQueue.h"
 #include "platform/HttpPost.h"
+#include "web/WebClocks.h"
 
 namespace
 {
@@ -25,20 +26,20 @@ struct Caption
     int x, y;
 };
 const Caption captions[] = {
-    { "Enable OSC Control", 25, 26 }, { "IP Address", 127, 26 }, { "Port", 364, 26 }, { "Enable HTTP POST", 25, 121 }, { "Address", 127, 121 }, { "Update Interval", 364, 121 }, { "Identifier", 25, 176 }
+    { "Enable OSC Control", 25, 26 }, { "IP Address", 127, 26 }, { "Port", 364, 26 }, { "Enable HTTP POST", 25, 121 }, { "Address", 127, 121 }, { "Update Interval", 364, 121 }, { "Identifier", 25, 176 }, { "Enable Web Clocks", 25, 351 }, { "IP Address", 127, 351 }, { "Port", 364, 351 }
 };
 } // namespace
 
 TriggerSettings::TriggerSettings (const juce::File& folder)
     : logFolder (folder)
 {
-    for (auto* toggle : { &oscToggle, &httpToggle, &logToggle })
+    for (auto* toggle : { &oscToggle, &httpToggle, &logToggle, &webToggle })
     {
         toggle->addListener (this);
         addAndMakeVisible (toggle);
     }
 
-    for (auto* field : { &oscPortField, &httpAddressField, &identifierField })
+    for (auto* field : { &oscPortField, &httpAddressField, &identifierField, &webPortField })
     {
         field->setEditable (true, true, false);
         field->setColour (juce::Label::backgroundColourId, fieldColour);
@@ -63,7 +64,14 @@ TriggerSettings::TriggerSettings (const juce::File& folder)
     };
     addAndMakeVisible (oscAddressChoice);
 
-    for (auto* status : { &oscStatus, &httpStatus })
+    webAddressChoice.onChange = [this]
+    {
+        if (board != nullptr && chosenAddress (webAddressChoice) != board->getWorkspace().getWebSettings().ip)
+            applyWebSettings();
+    };
+    addAndMakeVisible (webAddressChoice);
+
+    for (auto* status : { &oscStatus, &httpStatus, &webStatus })
     {
         status->setFont (juce::Font (12.0f));
         status->setJustificationType (juce::Justification::topLeft);
@@ -78,9 +86,9 @@ TriggerSettings::TriggerSettings (const juce::File& folder)
 TriggerSettings::~TriggerSettings()
 {
     stopTimer();
-    for (auto* toggle : { &oscToggle, &httpToggle, &logToggle })
+    for (auto* toggle : { &oscToggle, &httpToggle, &logToggle, &webToggle })
         toggle->removeListener (this);
-    for (auto* field : { &oscPortField, &httpAddressField, &identifierField })
+    for (auto* field : { &oscPortField, &httpAddressField, &identifierField, &webPortField })
         field->removeListener (this);
 
     // The process's logger must never point at a logger that is gone.
@@ -95,11 +103,13 @@ void TriggerSettings::paint (juce::Graphics& g)
     g.setColour (frameColour);
     g.drawRoundedRectangle (15.5f, 20.5f, 469.0f, 80.0f, frameCorner, 1.0f);
     g.drawRoundedRectangle (15.5f, 115.5f, 469.0f, 120.0f, frameCorner, 1.0f);
+    g.drawRoundedRectangle (15.5f, 345.5f, 469.0f, 80.0f, frameCorner, 1.0f);
 
     // The two choices are a text over a base line: a box behind each shows where they are.
     g.setColour (fieldColour);
     g.fillRoundedRectangle (oscAddressChoice.getBounds().toFloat(), choiceCorner);
     g.fillRoundedRectangle (intervalChoice.getBounds().toFloat(), choiceCorner);
+    g.fillRoundedRectangle (webAddressChoice.getBounds().toFloat(), choiceCorner);
 
     g.setColour (captionColour);
     g.setFont (captionHeight);
@@ -119,6 +129,10 @@ void TriggerSettings::resized()
     identifierField.setBounds (25, 190, 449, 35);
     httpStatus.setBounds (25, 240, 449, 56);
     logToggle.setBounds (25, 300, 170, 35);
+    webToggle.setBounds (25, 365, 100, 35);
+    webAddressChoice.setBounds (127, 365, 235, 35);
+    webPortField.setBounds (364, 365, 110, 35);
+    webStatus.setBounds (25, 403, 449, 20);
 }
 
 void TriggerSettings::setBoard (BaseComponent* boardToUse)
@@ -133,11 +147,17 @@ void TriggerSettings::setDelivery (HttpTriggerDelivery* deliveryToShow)
     refreshDeliveryStatus();
 }
 
-void TriggerSettings::fillAddressChoice (const juce::String& selectedAddress)
+void TriggerSettings::setWebClocks (WebClocks* clocks)
 {
-    oscAddressChoice.clear (juce::dontSendNotification);
+    webClocks = clocks;
+    showSettings();
+}
+
+void TriggerSettings::fillAddressChoice (juce::ComboBox& choice, const juce::String& selectedAddress)
+{
+    choice.clear (juce::dontSendNotification);
     // An empty address binds every local address, as a document's empty "ip" does.
-    oscAddressChoice.addItem (allAddressesText, 1);
+    choice.addItem (allAddressesText, 1);
 
     juce::StringArray addresses;
     for (const auto& a : juce::IPAddress::getAllAddresses (false))
@@ -148,15 +168,15 @@ void TriggerSettings::fillAddressChoice (const juce::String& selectedAddress)
         addresses.addIfNotAlreadyThere (selectedAddress);
 
     for (int i = 0; i < addresses.size(); ++i)
-        oscAddressChoice.addItem (addresses[i], i + 2);
+        choice.addItem (addresses[i], i + 2);
 
     const auto index = selectedAddress.isEmpty() ? 0 : addresses.indexOf (selectedAddress) + 1;
-    oscAddressChoice.setSelectedItemIndex (index, juce::dontSendNotification);
+    choice.setSelectedItemIndex (index, juce::dontSendNotification);
 }
 
-juce::String TriggerSettings::chosenOscAddress() const
+juce::String TriggerSettings::chosenAddress (const juce::ComboBox& choice)
 {
-    return oscAddressChoice.getSelectedId() == 1 ? juce::String() : oscAddressChoice.getText();
+    return choice.getSelectedId() == 1 ? juce::String() : choice.getText();
 }
 
 void TriggerSettings::showSettings()
@@ -165,10 +185,16 @@ void TriggerSettings::showSettings()
     {
         const auto osc = board->getOscPort().getSettings();
         oscToggle.setToggleState (osc.enabled, juce::dontSendNotification);
-        fillAddressChoice (osc.ip);
+        fillAddressChoice (oscAddressChoice, osc.ip);
         oscPortField.setText (juce::String (osc.port), juce::dontSendNotification);
+
+        const auto& web = board->getWorkspace().getWebSettings();
+        webToggle.setToggleState (web.enabled, juce::dontSendNotification);
+        fillAddressChoice (webAddressChoice, web.ip);
+        webPortField.setText (juce::String (web.port), juce::dontSendNotification);
     }
     showOscStatus();
+    showWebStatus();
 
     const auto& http = httpSettings();
     const auto target = http.getTarget();
@@ -190,6 +216,44 @@ void TriggerSettings::applyOscSettings()
 
     board->getOscPort().configure (oscToggle.getToggleState(), chosenOscAddress(), board->getOscPort().getSettings().port);
     showOscStatus();
+}
+
+void TriggerSettings::applyWebSettings()
+{
+    if (board == nullptr)
+        return;
+
+    auto& web = board->getWorkspace().getWebSettings();
+    web.enabled = webToggle.getToggleState();
+    web.ip = chosenAddress (webAddressChoice);
+    if (webClocks != nullptr)
+        webClocks->apply();
+    showWebStatus();
+}
+
+void TriggerSettings::showWebStatus()
+{
+    if (board == nullptr || webClocks == nullptr || ! board->getWorkspace().getWebSettings().enabled)
+    {
+        webStatus.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    const auto& error = webClocks->getError();
+    webStatus.setColour (juce::Label::textColourId, error.isNotEmpty() ? errorColour : captionColour);
+    if (error.isNotEmpty())
+    {
+        webStatus.setText (error, juce::dontSendNotification);
+        return;
+    }
+
+    // The address a phone on the show network opens.
+    auto host = board->getWorkspace().getWebSettings().ip;
+    if (host.isEmpty())
+        for (const auto& a : juce::IPAddress::getAllAddresses (false))
+            if (a != juce::IPAddress::local())
+                host = a.toString();
+    webStatus.setText ("Open http://" + (host.isEmpty() ? juce::String ("127.0.0.1") : host) + ":" + juce::String (webClocks->getBoundPort()) + "/ in a browser", juce::dontSendNotification);
 }
 
 void TriggerSettings::showOscStatus()
@@ -221,6 +285,19 @@ void TriggerSettings::labelTextChanged (juce::Label* label)
         oscPortField.setText (juce::String (port), juce::dontSendNotification);
         board->getOscPort().configure (oscToggle.getToggleState(), chosenOscAddress(), port);
         showOscStatus();
+    }
+    else if (label == &webPortField)
+    {
+        const auto previous = board != nullptr ? board->getWorkspace().getWebSettings().port : WebSettings::defaultPort;
+        const auto port = webPortField.getText().trim().getIntValue();
+        if (port < minimumPort || port > maximumWebPort || board == nullptr)
+        {
+            webPortField.setText (juce::String (previous), juce::dontSendNotification);
+            return;
+        }
+        webPortField.setText (juce::String (port), juce::dontSendNotification);
+        board->getWorkspace().getWebSettings().port = port;
+        applyWebSettings();
     }
     else if (label == &httpAddressField)
     {
@@ -254,6 +331,8 @@ void TriggerSettings::buttonClicked (juce::Button* button)
         httpSettings().enabled = httpToggle.getToggleState();
     else if (button == &logToggle)
         setLogging (logToggle.getToggleState(), false);
+    else if (button == &webToggle)
+        applyWebSettings();
 }
 
 void TriggerSettings::setLogging (bool on, bool toggleOnly)

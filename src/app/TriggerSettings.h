@@ -8,10 +8,11 @@
 
 class BaseComponent;
 class HttpTriggerDelivery;
+class WebClocks;
 
 // The "External" page: OSC control of the generators (on the board), the
 // HTTP trigger settings (shared by the whole program), the delivery's state,
-// and the switch of the diagnostic log.
+// the switch of the diagnostic log, and the live clocks' web page.
 class TriggerSettings : public juce::Component,
                         public juce::Label::Listener,
                         public juce::Button::Listener,
@@ -20,6 +21,7 @@ class TriggerSettings : public juce::Component,
 public:
     static constexpr int minimumPort = 1;
     static constexpr int maximumPort = 9999;
+    static constexpr int maximumWebPort = 65535;
     static constexpr int statusPeriodMs = 500;
     static constexpr juce::int64 logSizeLimit = 128 * 1024;
     inline static const juce::String allAddressesText { "All addresses" };
@@ -38,8 +40,13 @@ public:
     // The program's delivery, whose state the page shows; none in tests that do not deliver.
     void setDelivery (HttpTriggerDelivery* delivery);
 
+    // The workspace's live clocks' page, which the page switches; none in tests that serve none.
+    void setWebClocks (WebClocks* clocks);
+
     // Hands the OSC toggle, the chosen address and the port to the board and shows the outcome.
     void applyOscSettings();
+    // The same for the web page: into the workspace's settings, then served as they say.
+    void applyWebSettings();
 
     // With `toggleOnly` only the toggle follows (a document load); otherwise
     // the diagnostic log is switched on or off.
@@ -60,11 +67,16 @@ public:
     juce::ComboBox intervalChoice;
     juce::Label identifierField;
     juce::ToggleButton logToggle { "Log application events" };
+    juce::ToggleButton webToggle { "Web clocks" };
+    juce::ComboBox webAddressChoice;
+    juce::Label webPortField;
 
     // Why OSC does not listen, or where it does.
     juce::Label oscStatus;
     // The delivery: last success, last error, events dropped.
     juce::Label httpStatus;
+    // Where the web page is served, or why not.
+    juce::Label webStatus;
 
     void refreshDeliveryStatus();
     // The delivery's state is read only while the page is on screen.
@@ -72,14 +84,17 @@ public:
 
 private:
     void timerCallback() override { refreshDeliveryStatus(); }
-    void fillAddressChoice (const juce::String& selectedAddress);
-    juce::String chosenOscAddress() const;
+    static void fillAddressChoice (juce::ComboBox& choice, const juce::String& selectedAddress);
+    static juce::String chosenAddress (const juce::ComboBox& choice);
+    juce::String chosenOscAddress() const { return chosenAddress (oscAddressChoice); }
     void showOscStatus();
+    void showWebStatus();
     // The board's workspace's settings; the page's own until it is given a board.
     HttpTriggerSettings& httpSettings() noexcept;
 
     BaseComponent* board = nullptr;
     HttpTriggerDelivery* delivery = nullptr;
+    WebClocks* webClocks = nullptr;
     HttpTriggerSettings unattached;
     juce::File logFolder;
     bool logFlag = true;

@@ -6,6 +6,7 @@
 #include "displays/FullScreen.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
+#include "model/ClockFace.h"
 
 namespace
 {
@@ -177,9 +178,7 @@ void ORVReceiver::updateClockText (bool force)
 
     if (displayMode == 0)
     {
-        const auto fps = reader.rate.fps;
-        const auto count = reader.frameCount;
-        text = juce::String::formatted ("%02d:%02d:%02d.%02d", count / (fps * 3600), count / (fps * 60) % 60, count / fps % 60, count % fps);
+        text = ClockFace::senderFrameText (reader.frameCount, reader.rate.fps, false);
     }
     else
     {

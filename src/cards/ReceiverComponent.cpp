@@ -203,6 +203,8 @@ void ReceiverComponent::buildControls()
     settings.clockModeChoice.onChange = [this]
     {
         clockMode = juce::jlimit (0, 3, settings.clockModeChoice.getSelectedId() - 1);
+        // Shown the same wherever the receiver's clock is shown.
+        input.setDisplayMode (clockMode);
 
         // The last texts were written in the old form: write the position
         // again even if it has not moved.

@@ -6,6 +6,7 @@
 #include "core/TimeSource.h"
 #include "displays/FullScreenWindow.h"
 #include "displays/Icons.h"
+#include "model/ClockFace.h"
 
 namespace
 {
@@ -272,10 +273,7 @@ void SenderComponent::updateClockDisplay (bool force)
 
         const auto rate = clock.getRate();
         const auto fps = rate.dropFrame ? 30 : (int) std::lround (clock.getRealRate());
-        if (n < 0 || target > lastMillisecondOfDay)
-            text = "00:00:00.00";
-        else
-            text = juce::String::formatted ("%02d:%02d:%02d.%02d", n / (fps * 3600), (n / (fps * 60)) % 60, (n / fps) % 60, n % fps);
+        text = ClockFace::senderFrameText (n, fps, target > lastMillisecondOfDay);
     }
     else
     {

@@ -15,6 +15,7 @@
 #include "model/GeneratorInput.h"
 #include "model/ReceiverInput.h"
 #include "model/RoutingTable.h"
+#include "model/WebSettings.h"
 #include "model/WorkspaceOutput.h"
 
 class LogHost;
@@ -108,6 +109,11 @@ public:
     const HttpTriggerSettings& getHttpSettings() const noexcept { return httpSettings; }
     TriggerQueue& getTriggerQueue() noexcept { return queue; }
 
+    // The one copy of the live clocks' page settings; the page's server is
+    // told of a change by whoever makes it.
+    WebSettings& getWebSettings() noexcept { return webSettings; }
+    const WebSettings& getWebSettings() const noexcept { return webSettings; }
+
     // Where OSC commands for the generators arrive (closed until configured).
     OscPort& getOscPort() noexcept { return oscPort; }
     const OscPort& getOscPort() const noexcept { return oscPort; }
@@ -152,6 +158,7 @@ private:
 
     // Declared first, gone last: the routings' outputs may still queue while they go.
     HttpTriggerSettings httpSettings;
+    WebSettings webSettings;
     TriggerQueue queue;
     RoutingTable routings;
 

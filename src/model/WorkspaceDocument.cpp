@@ -48,6 +48,14 @@ void writeHttp (juce::XmlElement& root, const HttpDocumentSettings& s)
     e->setAttribute ("intervalId", s.intervalId);
 }
 
+void writeWeb (juce::XmlElement& root, const WebSettings& s)
+{
+    auto* e = root.createNewChildElement ("web");
+    e->setAttribute ("ip", s.ip);
+    e->setAttribute ("port", s.port);
+    e->setAttribute ("enabled", s.enabled ? 1 : 0);
+}
+
 void writeGeneral (juce::XmlElement& root, const GeneralDocumentSettings& s)
 {
     auto* e = root.createNewChildElement ("general");
@@ -64,6 +72,16 @@ OscSettings readOsc (const juce::XmlElement& e)
     OscSettings s;
     s.ip = e.getStringAttribute ("ip", s.ip);
     s.port = readInt (e, "port", s.port);
+    s.enabled = readBool (e, "enabled", s.enabled);
+    return s;
+}
+
+WebSettings readWeb (const juce::XmlElement& e)
+{
+    WebSettings s;
+    s.ip = e.getStringAttribute ("ip", s.ip).trim();
+    const auto port = readInt (e, "port", s.port);
+    s.port = port >= 1 && port <= 65535 ? port : WebSettings::defaultPort;
     s.enabled = readBool (e, "enabled", s.enabled);
     return s;
 }
@@ -282,6 +300,8 @@ void readRoutingInto (const juce::XmlElement& e, Workspace& workspace, ReadRepor
 ReadReport readWorkspace (const juce::XmlElement& root, Workspace& workspace)
 {
     ReadReport report;
+    // A document that does not switch the page on has it off.
+    workspace.getWebSettings() = {};
 
     for (auto* child : root.getChildIterator())
     {
@@ -293,6 +313,8 @@ ReadReport readWorkspace (const juce::XmlElement& root, Workspace& workspace)
             readRoutingInto (*child, workspace, report);
         else if (child->hasTagName ("http"))
             applyHttp (*child, workspace.getHttpSettings());
+        else if (child->hasTagName ("web"))
+            workspace.getWebSettings() = readWeb (*child);
     }
 
     return report;
@@ -305,6 +327,7 @@ juce::String textOf (const Workspace& workspace, const OscSettings& osc, const G
     writeRoutings (root, workspace.getRoutings());
     writeOsc (root, osc);
     writeHttp (root, workspace.getHttpSettings());
+    writeWeb (root, workspace.getWebSettings());
     writeGeneral (root, general);
     return toText (root);
 }

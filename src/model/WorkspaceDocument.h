@@ -84,14 +84,14 @@ struct ReadReport
 // more inputs than a workspace holds.
 constexpr int maximumRoutingsPerOutput = 256;
 
-// The modules, routings and HTTP settings of a "Config" root into the
+// The modules, routings, HTTP and web page settings of a "Config" root into the
 // workspace, which should be empty: modules in document order, routings by
 // the names of modules listed before them, unknown elements skipped. The OSC
 // and general elements are the caller's.
 ReadReport readWorkspace (const juce::XmlElement& root, Workspace& workspace);
 
 // The whole document, in the order the program always wrote it: modules,
-// routings, OSC, HTTP, general. The OSC and general settings are the ones
+// routings, OSC, HTTP, web page, general. The OSC and general settings are the ones
 // the caller keeps (the board's port and the shell, or what a document
 // brought where no window runs).
 juce::String textOf (const Workspace& workspace, const OscSettings& osc, const GeneralDocumentSettings& general);

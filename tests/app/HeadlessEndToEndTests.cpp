@@ -108,7 +108,7 @@ TEST (HeadlessEndToEnd, RunsADocumentUnderOscWithNoDisplayReloadsOnHangUpAndEnds
     EXPECT_TRUE (consecutive (*tap, 25, 5));
 
     // The document changed on disk (the output now at 30 fps) and SIGHUP: the output follows the file.
-    ASSERT_TRUE (document.replaceWithText (rackDocument (3)));
+    ASSERT_TRUE (document.replaceWithText (rackDocument (2)));
     ASSERT_EQ (::kill (app.pid(), SIGHUP), 0);
     ASSERT_TRUE (waitUntil ([&]
                             { return journal.loadFileAsString().contains ("Reloading"); },

@@ -197,6 +197,7 @@ TEST_F (TopComponentTest, EmptyWorkspaceDocumentText)
                              "<Config>\r\n"
                              "  <osc ip=\"127.0.0.1\" port=\"9001\" enabled=\"0\"/>\r\n"
                              "  <http address=\"http://127.0.0.1:8080\" identifier=\"\" enabled=\"0\" intervalId=\"1\"/>\r\n"
+                             "  <web ip=\"\" port=\"9080\" enabled=\"0\"/>\r\n"
                              "  <general sidebar=\"1\" log=\"1\" fullScreenBootPrimary=\"0\" bootComponentPrimary=\"No Component selected\"\r\n"
                              "           fullScreenBootSecondary=\"0\" bootComponentSecondary=\"No Component selected\"/>\r\n"
                              "</Config>\r\n"));

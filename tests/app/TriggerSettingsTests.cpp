@@ -241,3 +241,36 @@ TEST_F (TriggerSettingsTest, LogSwitchOpensAndClosesTheLogAndADocumentOnlyMovesT
     EXPECT_TRUE (juce::Logger::getCurrentLogger() == nullptr || juce::Logger::getCurrentLogger() == previous);
     juce::Logger::setCurrentLogger (previous);
 }
+
+// The web page's switch, address and port go into the workspace (and so the
+// document) and serve the page at once; a port no socket can have is refused,
+// and one that is taken is said under the switch.
+TEST_F (TriggerSettingsTest, TheWebClocksSwitchServesThePageAndSaysWhereOrWhyNot)
+{
+    const auto port = 20000 + (int) (::getpid() % 1000) * 2;
+    auto& clocks = top->getWebClocks();
+    ASSERT_EQ (page().webAddressChoice.getText(), TriggerSettings::allAddressesText) << "a new workspace serves the show network";
+
+    for (const auto* refused : { "0", "65536", "web", "" })
+    {
+        type (page().webPortField, refused);
+        EXPECT_EQ (page().webPortField.getText(), "9080") << refused;
+    }
+    type (page().webPortField, juce::String (port));
+    click (page().webToggle);
+    ASSERT_TRUE (clocks.isServing()) << clocks.getError();
+    EXPECT_EQ (clocks.getBoundPort(), port);
+    EXPECT_TRUE (page().webStatus.getText().contains (":" + juce::String (port) + "/")) << page().webStatus.getText();
+    EXPECT_TRUE (top->serialiseWorkspace().contains ("<web ip=\"\" port=\"" + juce::String (port) + "\" enabled=\"1\"/>"));
+
+    // Another program holds the next port: the page says so, and nothing is served.
+    juce::StreamingSocket holder;
+    ASSERT_TRUE (holder.createListener (port + 1, "127.0.0.1"));
+    type (page().webPortField, juce::String (port + 1));
+    EXPECT_FALSE (clocks.isServing());
+    EXPECT_TRUE (page().webStatus.getText().contains ("port " + juce::String (port + 1))) << page().webStatus.getText();
+
+    click (page().webToggle);
+    EXPECT_FALSE (clocks.isServing());
+    EXPECT_TRUE (page().webStatus.getText().isEmpty());
+}

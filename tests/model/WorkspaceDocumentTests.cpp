@@ -162,3 +162,41 @@ TEST (WorkspaceDocument, ADocumentIsLoadedAndSavedWholeWithoutAWindow)
     again.clear();
     folder.deleteRecursively();
 }
+
+// The web page's element: what a document says is served, a port no socket
+// can have falls back to the default, and a document without it has the page off.
+TEST (WorkspaceDocument, TheWebPageElementIsReadCheckedAndWrittenBack)
+{
+    struct Case
+    {
+        const char* name;
+        const char* element;
+        WebSettings expected;
+    };
+    const Case cases[] = {
+        { "served everywhere", R"(<web ip="" port="9080" enabled="1"/>)", { true, "", 9080 } },
+        { "one address and port", R"(<web ip=" 10.0.0.5 " port="8088" enabled="1"/>)", { true, "10.0.0.5", 8088 } },
+        { "port zero", R"(<web ip="" port="0" enabled="1"/>)", { true, "", WebSettings::defaultPort } },
+        { "port beyond sockets", R"(<web ip="" port="70000" enabled="1"/>)", { true, "", WebSettings::defaultPort } },
+        { "port not a number", R"(<web ip="" port="http" enabled="0"/>)", { false, "", WebSettings::defaultPort } },
+        { "no element", "", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Workspace workspace;
+        // What a document before this one switched on does not outlive it.
+        workspace.getWebSettings() = { true, "192.168.1.2", 1234 };
+        const auto root = juce::parseXML (juce::String ("<Config>") + c.element + "</Config>");
+        ASSERT_NE (root, nullptr);
+        WorkspaceDocument::readWorkspace (*root, workspace);
+        EXPECT_EQ (workspace.getWebSettings(), c.expected);
+
+        const auto written = juce::parseXML (WorkspaceDocument::textOf (workspace, {}, {}));
+        ASSERT_NE (written, nullptr);
+        Workspace again;
+        WorkspaceDocument::readWorkspace (*written, again);
+        EXPECT_EQ (again.getWebSettings(), c.expected);
+    }
+}

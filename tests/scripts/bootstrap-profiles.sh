@@ -13,7 +13,8 @@ mapfile -t everything < <("$bootstrap" --list test)
 # Peers, hosts, servers and tools that only tests, fuzzing or benchmarks use.
 test_only=(ardour jalv lilv-utils tshark ola liblo-tools python3-mido libltc-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev jackd2 xvfb xauth imagemagick
-    python3-xlib x11-utils clang libclang-rt-14-dev desktop-file-utils shared-mime-info)
+    python3-xlib x11-utils clang libclang-rt-14-dev desktop-file-utils shared-mime-info
+    chromium chromium-driver python3-selenium)
 failed=0
 for p in "${test_only[@]}"; do
     if grep -qx -- "$p" <<< "$(printf '%s\n' "${run[@]}")"; then
