@@ -105,6 +105,15 @@ TEST (HeadlessEndToEnd, RunsADocumentUnderOscWithNoDisplayReloadsOnHangUpAndEnds
         EXPECT_EQ (second.waitForExit (30'000), std::optional<int> (1));
         EXPECT_TRUE (secondErrors.loadFileAsString().contains ("another headless Mirevo already runs")) << secondErrors.loadFileAsString();
     }
+    // A start with a window is refused too, where a window could be opened.
+    if (ProgramUnderTest::hasDisplay())
+    {
+        ProgramUnderTest windowed (home.get(), ns.enterCommand());
+        const auto windowedErrors = home.child ("windowed.txt");
+        ASSERT_TRUE (windowed.start ("", windowedErrors));
+        EXPECT_EQ (windowed.waitForExit (30'000), std::optional<int> (1));
+        EXPECT_TRUE (windowedErrors.loadFileAsString().contains ("already runs headless")) << windowedErrors.loadFileAsString();
+    }
     EXPECT_TRUE (consecutive (*tap, 25, 5));
 
     // The document changed on disk (the output now at 30 fps) and SIGHUP: the output follows the file.
@@ -132,6 +141,12 @@ TEST (HeadlessEndToEnd, RunsADocumentUnderOscWithNoDisplayReloadsOnHangUpAndEnds
                             { return journal.loadFileAsString().contains ("Reload refused"); },
                             10'000, 50));
     EXPECT_TRUE (consecutive (*tap, 30, 10));
+
+    ASSERT_EQ (osc ("ss 'Show clock' stop"), 0);
+    EXPECT_TRUE (waitUntil ([&]
+                            { return journal.loadFileAsString().fromLastOccurrenceOf ("Reloading", false, false).contains ("Show clock: stopped"); },
+                            5000, 50))
+        << journal.loadFileAsString();
 
     const auto sent = juce::Time::getMillisecondCounterHiRes();
     ASSERT_EQ (::kill (app.pid(), SIGTERM), 0);
