@@ -195,7 +195,7 @@ void HeadlessService::timerCallback()
     for (int i = 0; i < workspace.getNumOutputs(); ++i)
     {
         auto& output = workspace.getOutput (i);
-        const auto followed = ClockFace::of (output, routings).follows;
+        const auto followed = ClockFace::followedBy (output, routings);
 
         auto [known, added] = lastFollowed.try_emplace (&output, followed);
         if (! added && known->second != followed)

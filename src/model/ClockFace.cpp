@@ -129,8 +129,15 @@ ClockFace ClockFace::of (const WorkspaceOutput& output, const RoutingTable& rout
         face.clock = textOf (formatClock (t, (ClockMode) juce::jlimit (0, 3, output.getDisplayMode()), rate));
     }
 
-    for (auto* routing : routings.stackOf (engine))
-        if (routing->active && routing->input != nullptr)
-            face.follows = routing->input->getModuleName();
+    face.follows = followedBy (output, routings);
     return face;
+}
+
+juce::String ClockFace::followedBy (const WorkspaceOutput& output, const RoutingTable& routings)
+{
+    juce::String follows;
+    for (auto* routing : routings.stackOf (output.getEngine()))
+        if (routing->active && routing->input != nullptr)
+            follows = routing->input->getModuleName();
+    return follows;
 }

@@ -34,6 +34,8 @@ struct ClockFace
 
     static ClockFace of (const WorkspaceInput& input);
     static ClockFace of (const WorkspaceOutput& output, const RoutingTable& routings);
+    // The input the output follows now; empty for none.
+    static juce::String followedBy (const WorkspaceOutput& output, const RoutingTable& routings);
 
     // The sender's frame counter as its card shows it in timecode mode
     // ("HH:MM:SS.FF", counted at the rate's nominal frames a second).
