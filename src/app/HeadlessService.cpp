@@ -195,6 +195,7 @@ void HeadlessService::timerCallback()
     for (int i = 0; i < workspace.getNumOutputs(); ++i)
     {
         auto& output = workspace.getOutput (i);
+        output.getEngine().reportLateWakes();
         const auto followed = ClockFace::followedBy (output, routings);
 
         auto [known, added] = lastFollowed.try_emplace (&output, followed);

@@ -140,16 +140,36 @@ SenderClock::Step SenderClock::next (double nowMs) noexcept
 
     const bool firstOfPlacement = framesSincePlacement == 0;
 
-    // Behind by whole frames (a stalled thread): skip to the frame due now.
+    // Behind by whole frames (a stalled thread): the missed labels go out now,
+    // one per call, unless too many were missed.
     const auto behind = (std::int64_t) std::floor ((nowMs - beginsAt (framesSincePlacement)) / current.periodMs);
-    for (std::int64_t k = 0; k < behind; ++k)
-        counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
-    framesSincePlacement += behind;
+    int skipped = 0;
+    if (behind > maximumCatchUpFrames)
+    {
+        const auto skippedFrom = counter;
+        for (std::int64_t k = 0; k < behind; ++k)
+            counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
+        framesSincePlacement += behind;
+        skipped = (int) std::min<std::int64_t> (behind, std::numeric_limits<int>::max());
 
-    Step step { true, counter, firstOfPlacement, beginsAt (framesSincePlacement), s.sequence };
+        lastLateWake.store ((std::int64_t) ((std::uint64_t) (std::uint32_t) skippedFrom << 32 | (std::uint32_t) counter));
+        lateWakes.fetch_add (1);
+    }
+
+    Step step { true, counter, firstOfPlacement, beginsAt (framesSincePlacement), s.sequence, skipped };
     frameCounter.store (counter);
 
     counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
     ++framesSincePlacement;
     return step;
+}
+
+SenderClock::LateWakes SenderClock::takeLateWakes() noexcept
+{
+    LateWakes wakes;
+    wakes.count = lateWakes.exchange (0);
+    const auto last = (std::uint64_t) lastLateWake.load();
+    wakes.lastSkippedFrom = (int) (std::uint32_t) (last >> 32);
+    wakes.lastResumedAt = (int) (std::uint32_t) last;
+    return wakes;
 }

@@ -60,12 +60,29 @@ public:
         bool firstOfPlacement = false;
         double beginsAtMs = 0.0;    // when this frame (or the one to wait for) begins
         std::uint32_t sequence = 0; // sleep on `sequenceWord` while it still holds this
+        // Labels a wake too late to catch up on passed over before this one;
+        // the output was placed again on the frame due now.
+        int skippedLabels = 0;
     };
 
+    // A cue system fires on exact labels, so a thread that woke late sends
+    // the labels it missed at once, in order, up to this many; beyond it the
+    // labels would describe a moment long gone, and the output resumes at the
+    // frame due now.
+    static constexpr int maximumCatchUpFrames = 5;
+
     // Sender thread only: the frame due at `nowMs`, or when to look again.
-    // A thread that fell more than a frame behind resumes at the frame due
-    // now: a burst of stale labels would mislead every receiver.
     Step next (double nowMs) noexcept;
+
+    // Any thread: late wakes that skipped labels since the last call, with
+    // the labels of the last one, so that the message thread can log them.
+    struct LateWakes
+    {
+        int count = 0;
+        int lastSkippedFrom = 0; // the first label passed over
+        int lastResumedAt = 0;   // the label sent instead
+    };
+    LateWakes takeLateWakes() noexcept;
 
     // What the clock shows: the counter of the frame most recently placed or sent.
     std::atomic<int> frameCounter { 0 };
@@ -104,6 +121,10 @@ private:
     std::atomic<bool> running { false };
     // Message thread only: how far the placed frame lies beyond the target.
     double placedDelayMs = 0.0;
+
+    // Sender thread writes, the message thread takes.
+    std::atomic<int> lateWakes { 0 };
+    std::atomic<std::int64_t> lastLateWake { 0 }; // from << 32 | resumed at, as unsigned halves
 
     // Sender thread only.
     std::uint32_t seenSequence = ~0u;

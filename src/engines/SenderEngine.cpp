@@ -49,13 +49,31 @@ SenderEngine::~SenderEngine()
 }
 
 //==============================================================================
-void SenderEngine::pushInput (int priority, int timeMs)
+const char* SenderEngine::describe (Relocation cause) noexcept
+{
+    switch (cause)
+    {
+        case Relocation::inputJump:
+            return "input jump";
+        case Relocation::inputChange:
+            return "input change";
+        case Relocation::drift:
+            return "drift beyond bounds";
+        case Relocation::lateWake:
+            return "late wake";
+        case Relocation::operatorEdit:
+            return "operator";
+    }
+    return "";
+}
+
+void SenderEngine::pushInput (int priority, int timeMs, Relocation cause)
 {
     if (activePriority < priority)
         return;
 
     activePriority = priority;
-    syncToInput (timeMs);
+    syncToInput (timeMs, cause);
 }
 
 void SenderEngine::releaseInput (int priority)
@@ -108,7 +126,7 @@ void SenderEngine::chooseActiveInput()
     if (best != noInput)
     {
         activePriority = best;
-        syncToInput (rememberedTime);
+        syncToInput (rememberedTime, Relocation::inputChange);
         return;
     }
 
@@ -148,10 +166,18 @@ void SenderEngine::setHolding (bool shouldHold)
         listener->holdingChanged();
 }
 
-void SenderEngine::syncToInput (int timeMs)
+void SenderEngine::syncToInput (int timeMs, Relocation cause)
 {
     lastInputTime = timeMs;
+    const auto sentBefore = clock.frameCounter.load();
     const auto placement = clock.locate ((juce::int64) timeMs + offset, time.highResolutionMs());
+
+    // A stopped output only gets its starting point; a running one moves
+    // under whatever follows it, which the log must be able to show.
+    const auto rate = clock.getRate();
+    const auto continuing = rate.dropFrame ? skipDroppedLabels (sentBefore + 1) : sentBefore + 1;
+    if (isRunning() && placement.start.counter != continuing)
+        logRelocation (sentBefore, placement.start.counter, cause);
 
     // The LTC encoder runs on the audio clock: it starts the same frame at the same instant.
     ltcSender.startTimeMs = time.wallClockMs() + (juce::int64) std::llround (placement.delayMs);
@@ -164,7 +190,26 @@ void SenderEngine::syncToInput (int timeMs)
 
 void SenderEngine::resyncToCurrentTime()
 {
-    syncToInput ((int) (currentTarget() - offset));
+    syncToInput ((int) (currentTarget() - offset), Relocation::operatorEdit);
+}
+
+void SenderEngine::reportLateWakes()
+{
+    const auto wakes = clock.takeLateWakes();
+    if (wakes.count <= 0)
+        return;
+
+    logRelocation (wakes.lastSkippedFrom - 1, wakes.lastResumedAt, Relocation::lateWake);
+    if (wakes.count > 1)
+        juce::Logger::writeToLog ("Relocated \"" + name + "\": " + juce::String (wakes.count - 1) + " more late wakes since the last report");
+}
+
+void SenderEngine::logRelocation (int fromCounter, int toCounter, Relocation cause) const
+{
+    const auto fps = clock.getRate().fps;
+    const auto from = formatTimecode (splitFrameCount (fromCounter, fps));
+    const auto to = formatTimecode (splitFrameCount (toCounter, fps));
+    juce::Logger::writeToLog ("Relocated \"" + name + "\": " + from.c_str() + " -> " + to.c_str() + " (" + describe (cause) + ")");
 }
 
 juce::int64 SenderEngine::currentTarget() const noexcept
@@ -335,7 +380,7 @@ void SenderEngine::enterOffsetField (OffsetField field, const juce::String& text
 
     const auto oldOffset = offset;
     offset = offsetParts.subSecondMs + offsetParts.hours * msPerHour + offsetParts.minutes * msPerMinute + offsetParts.seconds * msPerSecond;
-    syncToInput ((int) (currentTarget() - oldOffset));
+    syncToInput ((int) (currentTarget() - oldOffset), Relocation::operatorEdit);
 }
 
 void SenderEngine::setOffsetMs (int offsetMs)
@@ -343,7 +388,7 @@ void SenderEngine::setOffsetMs (int offsetMs)
     const auto oldOffset = offset;
     offset = offsetMs;
     offsetParts = { offset / msPerHour, offset / msPerMinute % 60, offset / msPerSecond % 60, offset % msPerSecond };
-    syncToInput ((int) (currentTarget() - oldOffset));
+    syncToInput ((int) (currentTarget() - oldOffset), Relocation::operatorEdit);
 }
 
 bool SenderEngine::setArtNetDestination (const juce::String& address)
@@ -381,6 +426,8 @@ void SenderEngine::rename (const juce::String& newName)
 
 void SenderEngine::flushLog()
 {
+    reportLateWakes();
+
     switch (outputMode.load())
     {
         case smpte:

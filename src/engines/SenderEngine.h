@@ -33,6 +33,18 @@ public:
         ext = 4
     };
 
+    // Why a running output was placed on a new time; the diagnostic log names it.
+    enum class Relocation
+    {
+        inputJump,   // the followed input jumped or locked again
+        inputChange, // another input leads now
+        drift,       // the input ran beyond the bounds the output follows it within
+        lateWake,    // the sender thread woke too late to catch up
+        operatorEdit // a rate, mode or offset the operator changed
+    };
+
+    static const char* describe (Relocation cause) noexcept;
+
     struct OffsetParts
     {
         int hours = 0, minutes = 0, seconds = 0, subSecondMs = 0;
@@ -66,7 +78,7 @@ public:
 
     // Routing rules, by the priority of the routing they come through (0 leads).
     // Push: an output not following a higher priority jumps to the input's time.
-    void pushInput (int priority, int timeMs);
+    void pushInput (int priority, int timeMs, Relocation cause = Relocation::inputJump);
     // Start: the output starts following at this priority unless a higher one leads.
     void startInput (int priority);
     // Release: an output that followed at this priority or lower chooses again.
@@ -74,9 +86,13 @@ public:
     // The highest-priority live input leads; with none, the output holds
     // (keep running) or stops.
     void chooseActiveInput();
-    void syncToInput (int timeMs);
+    void syncToInput (int timeMs, Relocation cause = Relocation::inputJump);
     // Places the output again on where it is now, after the grid changed.
     void resyncToCurrentTime();
+
+    // Logs the late wakes the sender thread passed labels over in; the
+    // thread itself never writes a log. Called with the log flushes.
+    void reportLateWakes();
 
     // Any thread: an Ext output with HTTP on queues a start (1) or stop (0)
     // or frame event. Never waits.
@@ -134,6 +150,7 @@ private:
     void run() override;
     void stopOutput();
     void setHolding (bool shouldHold);
+    void logRelocation (int fromCounter, int toCounter, Relocation cause) const;
 
     // Read by the message thread and the sender thread.
     TimeSource::Clock& time;

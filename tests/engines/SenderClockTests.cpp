@@ -226,22 +226,62 @@ TEST (SenderClock, PlacedWhileStoppedBeginsFromTheStart)
     EXPECT_NEAR (s.frames[0].at, 9010.0, 1e-9);
 }
 
-TEST (SenderClock, StalledThreadResumesAtTheFrameDueNow)
+TEST (SenderClock, LateWakeSendsTheMissedLabelsInOrderOrResumesAtTheFrameDueNow)
 {
-    SimulatedSender s;
-    s.clock.setRate (fps25);
-    s.clock.locate (0, s.now);
-    s.clock.start (s.now);
-    s.runUntil (s.now + 10.0);
-    ASSERT_EQ (s.frames.size(), 1u);
+    struct Case
+    {
+        const char* name;
+        FrameRate rate;
+        int startMs;     // placed here at 1000 ms, sends its first frame at once
+        double wakeAtMs; // the thread's next wake after that first frame
+        std::vector<int> burst;
+        int skipped;
+    };
 
-    // The thread wakes 205 ms late: frame 5 (at 200 ms) is the one due, not frame 1.
-    s.now = 1000.0 + 205.0;
-    const auto step = s.clock.next (s.now);
-    ASSERT_TRUE (step.due);
-    EXPECT_EQ (step.counter, 5);
-    EXPECT_NEAR (step.beginsAtMs, 1200.0, 1e-9);
-    EXPECT_FALSE (s.clock.next (s.now).due) << "no burst of stale labels";
+    const Case cases[] = {
+        { "one frame late: both labels", fps25, 0, 1081.0, { 1, 2 }, 0 },
+        { "five frames late: all six", fps25, 0, 1241.0, { 1, 2, 3, 4, 5, 6 }, 0 },
+        { "six frames late: resumes at the frame due now", fps25, 0, 1281.0, { 7 }, 6 },
+        { "drop-frame minute: the catch-up skips the dropped labels", fps2997, 59'960, 1140.0, { 1799, 1802, 1803 }, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedSender s;
+        s.clock.setRate (c.rate);
+        s.clock.locate (c.startMs, s.now);
+        s.clock.start (s.now);
+        auto first = s.clock.next (s.now);
+        if (! first.due)
+            first = s.clock.next (first.beginsAtMs);
+        ASSERT_TRUE (first.due);
+
+        std::vector<int> burst;
+        int skipped = 0;
+        for (auto step = s.clock.next (c.wakeAtMs); step.due; step = s.clock.next (c.wakeAtMs))
+        {
+            burst.push_back (step.counter);
+            skipped += step.skippedLabels;
+        }
+        EXPECT_EQ (burst, c.burst);
+        EXPECT_EQ (skipped, c.skipped);
+
+        const auto wakes = s.clock.takeLateWakes();
+        EXPECT_EQ (wakes.count, c.skipped > 0 ? 1 : 0);
+        if (c.skipped > 0)
+        {
+            EXPECT_EQ (wakes.lastSkippedFrom, first.counter + 1);
+            EXPECT_EQ (wakes.lastResumedAt, c.burst.back());
+        }
+        EXPECT_EQ (s.clock.takeLateWakes().count, 0) << "taken once";
+
+        // The grid is where it was: the next label comes on its own edge.
+        const auto after = s.clock.next (c.wakeAtMs);
+        EXPECT_FALSE (after.due);
+        EXPECT_GT (after.beginsAtMs, c.wakeAtMs);
+        EXPECT_LE (after.beginsAtMs, c.wakeAtMs + periodOf (c.rate));
+    }
 }
 
 TEST (SenderClock, WakeWithoutPlacementKeepsCounting)

@@ -7,6 +7,7 @@
 #include "core/TimeSource.h"
 #include "engines/SenderEngine.h"
 #include "engines/TriggerQueue.h"
+#include "support/CapturingLogger.h"
 #include "support/Wait.h"
 
 // The engine alone: no card, no window, no workspace. The routing list is a
@@ -244,6 +245,64 @@ TEST_F (SenderEngineTest, AnOffsetOrRateChangeWhileRunningKeepsTheInputsTime)
     EXPECT_EQ (engine->getClock().getRate(), fps2997);
     EXPECT_EQ (target(), 12'000);
     EXPECT_EQ (engine->getClock().frameCounter.load(), frameCounterAtOrAfter (12'000, fps2997).counter);
+}
+
+TEST_F (SenderEngineTest, EveryRelocationOfARunningOutputIsLoggedWithItsCause)
+{
+    CapturingLogger log;
+    push (0, 5'000);
+    EXPECT_TRUE (log.getLines().isEmpty()) << "a stopped output is only given its starting point";
+
+    start (0, 10'000);
+    push (0, 10'040);
+    EXPECT_TRUE (log.getLines().isEmpty()) << "the label after the last is no relocation";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (SenderEngineTest&)> act;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "input jump", [] (SenderEngineTest& t)
+          { t.push (0, 20'000); },
+          "Relocated \"Out\": 00:00:10.01 -> 00:00:20.00 (input jump)" },
+        { "operator", [] (SenderEngineTest& t)
+          { t.engine->enterOffsetField (OffsetField::seconds, "2", 0); },
+          "Relocated \"Out\": 00:00:20.00 -> 00:00:22.00 (operator)" },
+        { "input change", [] (SenderEngineTest& t)
+          {
+              t.live (1, 30'000);
+              t.stop (0);
+          },
+          "Relocated \"Out\": 00:00:22.00 -> 00:00:32.00 (input change)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = log.getLines().size();
+        c.act (*this);
+        ASSERT_EQ (log.getLines().size(), before + 1);
+        EXPECT_EQ (log.getLines()[before], c.line);
+    }
+}
+
+TEST_F (SenderEngineTest, LateWakesAreLoggedFromTheMessageThread)
+{
+    CapturingLogger log;
+    auto& frames = engine->getClock();
+    frames.locate (0, 1000.0);
+    frames.start (1000.0);
+    ASSERT_TRUE (frames.next (1000.0).due);
+    ASSERT_EQ (frames.next (1281.0).skippedLabels, 6) << "six frames late: too late to catch up";
+
+    engine->reportLateWakes();
+    ASSERT_EQ (log.getLines().size(), 1);
+    EXPECT_EQ (log.getLines()[0], "Relocated \"Out\": 00:00:00.00 -> 00:00:00.07 (late wake)");
+
+    engine->reportLateWakes();
+    EXPECT_EQ (log.getLines().size(), 1) << "each late wake is logged once";
 }
 
 TEST_F (SenderEngineTest, ADocumentsOffsetSplitsIntoItsFields)
