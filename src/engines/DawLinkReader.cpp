@@ -37,14 +37,19 @@ bool DawLinkReader::mayFollowByName (int id, const juce::String& name, std::uint
 
 DawLinkReader::Outcome DawLinkReader::handleDatagram (const std::uint8_t* data, int size)
 {
+    return handleDatagram (data, size, TimeSource::millisecondCounter());
+}
+
+DawLinkReader::Outcome DawLinkReader::handleDatagram (const std::uint8_t* data, int size, std::uint32_t arrivedAtMs)
+{
     Outcome outcome;
 
     if (const auto timecode = DawLinkDatagram::readTimecode (data, size))
         if (selectedInstanceId != noInstance && timecode->instanceId == selectedInstanceId)
-            takeTimecode (timecode->label, timecode->rate, outcome);
+            takeTimecode (timecode->label, timecode->rate, arrivedAtMs, outcome);
 
     if (! outcome.accepted)
-        stopOnSilence (outcome);
+        stopOnSilence (arrivedAtMs, outcome);
 
     if (const auto identification = DawLinkDatagram::readIdentification (data, size))
         takeIdentification (identification->instanceId, nameFromBytes (identification->name), outcome);
@@ -52,14 +57,23 @@ DawLinkReader::Outcome DawLinkReader::handleDatagram (const std::uint8_t* data, 
     return outcome;
 }
 
-void DawLinkReader::takeTimecode (Timecode timecode, FrameRate timecodeRate, Outcome& outcome)
+void DawLinkReader::takeTimecode (Timecode timecode, FrameRate timecodeRate, std::uint32_t arrivedAtMs, Outcome& outcome)
 {
     outcome.accepted = true;
-    lastTimecodeMs = TimeSource::millisecondCounter();
+    // Datagrams are read in the order they arrived; a stamp behind the last
+    // one (a clock step) must not make the silence look longer.
+    if ((std::int32_t) (arrivedAtMs - lastTimecodeMs) > 0 || inputState == 1)
+        lastTimecodeMs = arrivedAtMs;
     label = timecode;
-    rate = timecodeRate;
 
-    const auto expectedNextCount = frameCount + 1;
+    // The label after the previous one as a real frame: a drop-frame minute
+    // skips two labels, and the day wraps to 00:00:00:00.
+    const auto labelsPerDay = rate.fps * 86'400;
+    auto expectedNextCount = rate.dropFrame ? skipDroppedLabels (frameCount + 1) : frameCount + 1;
+    if (labelsPerDay > 0 && expectedNextCount >= labelsPerDay)
+        expectedNextCount -= labelsPerDay;
+    const bool sameRate = timecodeRate == rate;
+    rate = timecodeRate;
 
     // Rates between the real ones cannot be placed on a time line; their
     // labels keep the position where it was.
@@ -69,7 +83,7 @@ void DawLinkReader::takeTimecode (Timecode timecode, FrameRate timecodeRate, Out
         inputTimeMs = millisecondsOf (label, rate);
     }
 
-    outcome.jumped = frameCount != expectedNextCount;
+    outcome.jumped = ! sameRate || frameCount != expectedNextCount;
 
     if (inputState == 1)
     {
@@ -159,13 +173,13 @@ DawLinkReader::Outcome DawLinkReader::age()
         outcome.instancesChanged = true;
     }
 
-    stopOnSilence (outcome);
+    stopOnSilence (now, outcome);
     return outcome;
 }
 
-void DawLinkReader::stopOnSilence (Outcome& outcome)
+void DawLinkReader::stopOnSilence (std::uint32_t nowMs, Outcome& outcome)
 {
-    if (inputState == 2 && TimeSource::millisecondCounter() - lastTimecodeMs >= stopAfterSilenceMs)
+    if (inputState == 2 && (std::int32_t) (nowMs - lastTimecodeMs) >= (std::int32_t) stopAfterSilenceMs)
     {
         inputState = 1;
         outcome.stopped = true;

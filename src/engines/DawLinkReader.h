@@ -49,7 +49,11 @@ public:
         bool selectionChanged = false; // another instance is followed, or its name changed
     };
 
-    // Every datagram the board read (any size); judged on the bytes that arrived.
+    // Every datagram read (any size); judged on the bytes that arrived and
+    // on when they reached the machine (millisecond counter), so that a
+    // backlog read late is not taken for silence. Without an arrival time it
+    // arrived now.
+    Outcome handleDatagram (const std::uint8_t* data, int size, std::uint32_t arrivedAtMs);
     Outcome handleDatagram (const std::uint8_t* data, int size);
 
     // Called about every 16 ms: forgets silent instances, stops on silence.
@@ -74,9 +78,9 @@ public:
     FrameRate rate { 30, false };
 
 private:
-    void takeTimecode (Timecode timecode, FrameRate timecodeRate, Outcome& outcome);
+    void takeTimecode (Timecode timecode, FrameRate timecodeRate, std::uint32_t arrivedAtMs, Outcome& outcome);
     void takeIdentification (int id, const juce::String& name, Outcome& outcome);
-    void stopOnSilence (Outcome& outcome);
+    void stopOnSilence (std::uint32_t nowMs, Outcome& outcome);
     Instance* find (int id) noexcept;
     bool mayFollowByName (int id, const juce::String& name, std::uint32_t now) noexcept;
     void forgetLongestSilent (std::uint32_t now);

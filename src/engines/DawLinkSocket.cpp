@@ -47,8 +47,13 @@ int DawLinkSocket::readQueued()
 
     int handedOn = 0;
     for (; handedOn < maximumReadsPerTick; ++handedOn)
-        if (! deliverBuffer (socket->read (buffer.data(), bufferSize, false)))
+    {
+        const auto size = socket->read (buffer.data(), bufferSize, false);
+        currentAgeMs = size >= minimumDatagram ? receivedAgeMs (*socket) : 0.0;
+        if (! deliverBuffer (size))
             break;
+    }
+    currentAgeMs = 0.0;
     return handedOn;
 }
 

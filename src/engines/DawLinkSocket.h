@@ -54,12 +54,17 @@ public:
     // judge. Public so that a fuzzer can drive it without a socket.
     bool takeDatagram (const juce::uint8* data, int size);
 
+    // While a datagram is handed on: how long ago it reached the machine. A
+    // program that stalled reads a backlog whose datagrams arrived in time.
+    double ageOfCurrentDatagramMs() const noexcept { return currentAgeMs; }
+
 private:
     bool deliverBuffer (int size);
 
     const Handler handler;
     std::unique_ptr<juce::DatagramSocket> socket;
     std::array<juce::uint8, bufferSize> buffer {};
+    double currentAgeMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DawLinkSocket)
 };

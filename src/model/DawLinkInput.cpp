@@ -17,9 +17,9 @@ DawLinkInput::DawLinkInput (RoutingTable* routingsToUse, LogHost* logToUse, cons
 {
 }
 
-void DawLinkInput::handleDatagram (const juce::uint8* data, int size)
+void DawLinkInput::handleDatagram (const juce::uint8* data, int size, std::uint32_t arrivedAtMs)
 {
-    apply (reader.handleDatagram (data, size));
+    apply (reader.handleDatagram (data, size, arrivedAtMs));
 }
 
 void DawLinkInput::age()

@@ -36,8 +36,9 @@ public:
     const DawLinkReader& getReader() const noexcept { return reader; }
     void setListener (Listener* l) noexcept { listener = l; }
 
-    // One datagram as the socket read it, of any size.
-    void handleDatagram (const juce::uint8* data, int size);
+    // One datagram as the socket read it, of any size, that reached the
+    // machine at `arrivedAtMs` on the millisecond counter.
+    void handleDatagram (const juce::uint8* data, int size, std::uint32_t arrivedAtMs);
     // The ageing pass, about every 16 ms.
     void age();
 

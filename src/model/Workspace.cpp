@@ -1,6 +1,7 @@
 #include "Workspace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/ModuleNaming.h"
 #include "model/OscCommands.h"
@@ -236,6 +237,11 @@ void Workspace::tickReceivers()
 
 void Workspace::tickDawLink()
 {
+    // What queued is read before silence is judged: after a stall of the
+    // program the labels that arrived meanwhile are not silence.
+    if (hasInputOf (InputKind::dawLink))
+        dawLinkSocket.readQueued();
+
     if (dawLinkPasses >= dawLinkTicksPerAgeing)
     {
         dawLinkPasses = 0;
@@ -244,9 +250,6 @@ void Workspace::tickDawLink()
                 static_cast<DawLinkInput&> (*inputs[i]).age();
     }
 
-    if (hasInputOf (InputKind::dawLink))
-        dawLinkSocket.readQueued();
-
     tell ([] (Listener& l)
           { l.dawLinkRead(); });
     ++dawLinkPasses;
@@ -254,7 +257,8 @@ void Workspace::tickDawLink()
 
 void Workspace::handDawLinkDatagram (const juce::uint8* data, int size)
 {
+    const auto arrivedAt = clock.millisecondCounter() - (std::uint32_t) std::lround (dawLinkSocket.ageOfCurrentDatagramMs());
     for (size_t i = 0; i < inputs.size(); ++i)
         if (inputs[i]->getKind() == InputKind::dawLink)
-            static_cast<DawLinkInput&> (*inputs[i]).handleDatagram (data, size);
+            static_cast<DawLinkInput&> (*inputs[i]).handleDatagram (data, size, arrivedAt);
 }

@@ -92,6 +92,7 @@ TEST_F (DawLinkReaderTest, JumpVersusOneFrameStep)
         FrameRate rate;
         int first, second;
         bool jump;
+        FrameRate secondRate = rate;
     };
 
     const Case cases[] = {
@@ -99,8 +100,12 @@ TEST_F (DawLinkReaderTest, JumpVersusOneFrameStep)
         { "25 fps two-frame step", fps25, 255, 258, true },
         { "25 fps same frame again", fps25, 255, 255, true },
         { "25 fps backwards", fps25, 255, 254, true },
-        { "29.97 across a dropped minute", fps2997, 1799, 1802, true },
+        { "29.97 across a dropped minute: consecutive real frames", fps2997, 1799, 1802, false },
+        { "29.97 onto a label that does not exist", fps2997, 1799, 1800, true },
+        { "29.97 the tenth minute keeps its labels", fps2997, 17'999, 18'000, false },
         { "29.97 inside a minute", fps2997, 1802, 1803, false },
+        { "25 fps across midnight", fps25, 2'159'999, 0, false },
+        { "25 fps to 30 fps at the next count", fps25, 255, 256, true, fps30 },
     };
 
     for (const auto& c : cases)
@@ -111,7 +116,7 @@ TEST_F (DawLinkReaderTest, JumpVersusOneFrameStep)
         r.handleDatagram (id.data(), (int) id.size());
         r.select (5);
         const auto a = P::timecodeOfCount (5, c.first, c.rate);
-        const auto b = P::timecodeOfCount (5, c.second, c.rate);
+        const auto b = P::timecodeOfCount (5, c.second, c.secondRate);
         r.handleDatagram (a.data(), (int) a.size());
         const auto outcome = r.handleDatagram (b.data(), (int) b.size());
         EXPECT_TRUE (outcome.accepted);
@@ -201,6 +206,35 @@ TEST_F (DawLinkReaderTest, StopsAfterAboutATenthOfASecondOfSilence)
         EXPECT_FALSE (feed (P::timecodeOfCount (9, 103 + i, fps25)).jumped);
     }
     EXPECT_EQ (reader.inputState, 2);
+}
+
+// Silence is judged by when datagrams reached the machine: a backlog read
+// after a stall of the program shows the labels (and an announcement) that
+// kept coming, and only a real gap between arrivals stops the reader.
+TEST_F (DawLinkReaderTest, SilenceIsJudgedByArrivalNotByReading)
+{
+    follow (9, "Deck");
+    const auto t0 = clock.millisecondCounter();
+    feed (P::timecodeOfCount (9, 100, fps25));
+
+    clock.advance (150); // the program stalled; these arrived meanwhile
+    const auto announce = P::identification (9, "Deck");
+    EXPECT_FALSE (reader.handleDatagram (announce.data(), (int) announce.size(), t0 + 20).stopped);
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto d = P::timecodeOfCount (9, 100 + i, fps25);
+        const auto o = reader.handleDatagram (d.data(), (int) d.size(), t0 + (std::uint32_t) (40 * i));
+        EXPECT_FALSE (o.stopped || o.jumped || o.started);
+    }
+    EXPECT_FALSE (reader.age().stopped) << "the last label arrived 30 ms ago";
+    EXPECT_EQ (reader.inputState, 2);
+
+    // A real gap among the queued datagrams stops the reader once.
+    const auto gap = P::timecodeOfCount (9, 300, fps25);
+    clock.advance (200);
+    EXPECT_TRUE (reader.handleDatagram (announce.data(), (int) announce.size(), t0 + 280).stopped);
+    const auto o = reader.handleDatagram (gap.data(), (int) gap.size(), t0 + 300);
+    EXPECT_TRUE (o.started);
 }
 
 TEST_F (DawLinkReaderTest, InstancesAgeOutAfterAboutThreeSeconds)

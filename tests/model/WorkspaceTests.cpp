@@ -3,6 +3,8 @@
 #include "core/TimeSource.h"
 #include "engines/SenderEngine.h"
 #include "model/Workspace.h"
+#include "support/CapturingLogger.h"
+#include "support/DawLinkPackets.h"
 
 // Two workspaces in one process (a test, or a document being recovered
 // beside the open one) share no setting: each output queues its events in its
@@ -99,4 +101,102 @@ TEST (Workspace, AFullSideRefusesAnotherModule)
     EXPECT_EQ (workspace.addDawLinkInput ("One too many"), nullptr);
     EXPECT_EQ (workspace.getNumInputs(), Workspace::maximumInputs);
     EXPECT_FALSE (workspace.isDawLinkTicking());
+}
+
+namespace
+{
+struct DawLinkOutcomes : DawLinkInput::Listener
+{
+    int starts = 0, stops = 0, jumps = 0;
+    void dawLinkChanged (const DawLinkReader::Outcome& o) override
+    {
+        starts += o.started;
+        stops += o.stopped;
+        jumps += o.jumped && ! o.started;
+    }
+};
+} // namespace
+
+// The program stalls for 150 ms while the plug-in goes on sending one label
+// per frame: what queued meanwhile is read before silence is judged, so the
+// reader neither stops nor starts again from an old label, and its output
+// is never moved.
+TEST (Workspace, AStallOfTheProgramIsNoSilenceOfTheDawLink)
+{
+    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
+    CapturingLogger log;
+    Workspace workspace { clock };
+    ASSERT_TRUE (workspace.getDawLinkSocket().bind (0));
+    const auto port = workspace.getDawLinkSocket().getBoundPort();
+    juce::DatagramSocket plugIn;
+    const auto send = [&] (const std::vector<std::uint8_t>& d)
+    { ASSERT_EQ (plugIn.write ("127.0.0.1", port, d.data(), (int) d.size()), (int) d.size()); };
+    int label = 300;
+    // The plug-in announces itself once a second, as it would.
+    const auto sendLabel = [&]
+    {
+        if (label % 25 == 0)
+            send (DawLinkPackets::identification (9, "Deck"));
+        send (DawLinkPackets::timecodeOfCount (9, label++, fps25));
+    };
+
+    auto* reader = workspace.addDawLinkInput ("DAW", 0, DawLinkPackets::listed ("Deck"));
+    WorkspaceOutput::Settings foh;
+    foh.name = "FOH";
+    auto* output = workspace.addOutput (foh);
+    ASSERT_TRUE (reader != nullptr && output != nullptr);
+    Routing r;
+    r.input = reader;
+    r.output = &output->getEngine();
+    r.inputName = "DAW";
+    r.outputName = "FOH";
+    workspace.getRoutings().add (r);
+    DawLinkOutcomes outcomes;
+    reader->setListener (&outcomes);
+
+    const auto tickFor = [&] (int ms)
+    {
+        for (int t = 0; t < ms; t += Workspace::dawLinkTickMs)
+        {
+            clock.advance (Workspace::dawLinkTickMs);
+            workspace.tickDawLink();
+        }
+    };
+
+    send (DawLinkPackets::identification (9, "Deck"));
+    for (int i = 0; i < 25; ++i)
+    {
+        sendLabel();
+        tickFor (40);
+    }
+    ASSERT_EQ (outcomes.starts, 1);
+    ASSERT_TRUE (output->getEngine().isRunning());
+
+    // The stall: four labels queue while nothing is read. Silence is judged
+    // every fourth tick; the stall ends once on each of them.
+    for (int phase = 0; phase < Workspace::dawLinkTicksPerAgeing; ++phase)
+    {
+        tickFor (phase * Workspace::dawLinkTickMs);
+        for (int i = 0; i < 4; ++i)
+            send (DawLinkPackets::timecodeOfCount (9, label++, fps25));
+        clock.advance (150);
+        for (int i = 0; i < 10; ++i)
+        {
+            tickFor (40);
+            sendLabel();
+        }
+        tickFor (8);
+    }
+
+    EXPECT_EQ (outcomes.stops, 0) << "a backlog is not silence";
+    EXPECT_EQ (outcomes.starts, 1);
+    EXPECT_EQ (outcomes.jumps, 0);
+    EXPECT_EQ (reader->getReader().frameCount, label - 1);
+    EXPECT_TRUE (output->getEngine().isRunning());
+    EXPECT_FALSE (log.getLines().joinIntoString ("\n").contains ("Relocated"));
+
+    // Real silence still stops it.
+    tickFor (120);
+    EXPECT_EQ (outcomes.stops, 1);
+    reader->setListener (nullptr);
 }
