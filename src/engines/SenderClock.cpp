@@ -33,13 +33,16 @@ void SenderClock::setRate (FrameRate rate) noexcept
     realRate.store (framePeriodRate (rate));
 }
 
-void SenderClock::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df) noexcept
+void SenderClock::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df, bool continuous) noexcept
 {
     sequence.fetch_add (1); // odd: a placement is being written
     placedCounter.store (firstCounter);
     placedBeginsAtMs.store (firstBeginsAtMs);
     placedPeriodMs.store (periodMs);
     placedDropFrame.store (df);
+    placedContinuous.store (continuous);
+    if (! continuous)
+        placedGeneration.fetch_add (1);
     sequence.fetch_add (1);
     DeadlineWait::wakeAll (sequence);
 }
@@ -54,8 +57,51 @@ bool SenderClock::readSnapshot (Snapshot& out) const noexcept
     out.firstBeginsAtMs = placedBeginsAtMs.load();
     out.periodMs = placedPeriodMs.load();
     out.dropFrame = placedDropFrame.load();
+    out.continuous = placedContinuous.load();
+    out.generation = placedGeneration.load();
     out.sequence = before;
     return sequence.load() == before;
+}
+
+namespace
+{
+// Real frames since 00:00:00:00 of a label counter.
+std::int64_t realIndexOf (int counter, bool dropFrame) noexcept
+{
+    return dropFrame ? (std::int64_t) realFramesOfCount (counter) : (std::int64_t) counter;
+}
+} // namespace
+
+bool SenderClock::follow (double targetMs, double instantMs, double speed, double nowMs) noexcept
+{
+    if (! running.load() || ! (speed > 0.5 && speed < 2.0))
+        return false;
+
+    const auto rate = getRate();
+    const auto nominalPeriod = 1000.0 / framePeriodRate (rate);
+    const auto period = nominalPeriod / speed;
+
+    // The followed grid's frame at or after the target, and when it begins.
+    const auto clamped = std::clamp (targetMs, (double) (std::numeric_limits<int>::min() / 2), (double) (std::numeric_limits<int>::max() / 2));
+    auto counter = frameCounterAtOrAfter ((int) std::floor (clamped), rate).counter;
+    auto exactMs = (double) realIndexOf (counter, rate.dropFrame) * nominalPeriod;
+    if (exactMs < clamped)
+    {
+        counter = rate.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
+        exactMs += nominalPeriod;
+    }
+    const auto beginsAt = instantMs + (exactMs - clamped) / speed;
+
+    // The same frame on the grid the thread runs on now.
+    const auto frames = (double) (realIndexOf (counter, rate.dropFrame) - realIndexOf (placedCounter.load(), placedDropFrame.load()));
+    const auto runningBeginsAt = placedBeginsAtMs.load() + frames * placedPeriodMs.load();
+    if (placedDropFrame.load() != rate.dropFrame || std::abs (beginsAt - runningBeginsAt) > followBoundFrames * nominalPeriod)
+        return false;
+
+    anchorTarget.store ((std::int64_t) std::floor (clamped + (nowMs - instantMs) * speed));
+    anchorInstant.store (nowMs);
+    publish (counter, beginsAt, period, rate.dropFrame, true);
+    return true;
 }
 
 SenderClock::Placement SenderClock::locate (std::int64_t targetMs, double nowMs) noexcept
@@ -101,7 +147,7 @@ void SenderClock::stop (double nowMs) noexcept
 void SenderClock::wake() noexcept
 {
     // Same placement again under a new sequence number: the sleeper wakes and looks.
-    publish (placedCounter.load(), placedBeginsAtMs.load(), placedPeriodMs.load(), placedDropFrame.load());
+    publish (placedCounter.load(), placedBeginsAtMs.load(), placedPeriodMs.load(), placedDropFrame.load(), true);
 }
 
 std::int64_t SenderClock::targetTimeAt (double nowMs) const noexcept
@@ -121,24 +167,30 @@ SenderClock::Step SenderClock::next (double nowMs) noexcept
 
     if (s.sequence != seenSequence)
     {
-        // A wake without a new placement keeps the frames already counted.
-        const bool samePlacement = seenSequence != ~0u && s.firstCounter == current.firstCounter && s.firstBeginsAtMs == current.firstBeginsAtMs && s.periodMs == current.periodMs && s.dropFrame == current.dropFrame;
         seenSequence = s.sequence;
-        if (! samePlacement)
+        if (s.continuous && s.generation == seenGeneration)
+        {
+            // A follow or a wake: the next label stays, its instant moves to
+            // the new grid (the same instant for a wake).
+            current = s;
+            framesSincePlacement = realIndexOf (counter, s.dropFrame) - realIndexOf (s.firstCounter, s.dropFrame);
+        }
+        else
         {
             current = s;
+            seenGeneration = s.generation;
             counter = s.firstCounter;
             framesSincePlacement = 0;
+            sentSincePlacement = false;
         }
     }
 
     const auto beginsAt = [this] (std::int64_t n)
     { return current.firstBeginsAtMs + (double) n * current.periodMs; };
 
+    const bool firstOfPlacement = ! sentSincePlacement;
     if (nowMs < beginsAt (framesSincePlacement))
-        return { false, counter, framesSincePlacement == 0, beginsAt (framesSincePlacement), s.sequence };
-
-    const bool firstOfPlacement = framesSincePlacement == 0;
+        return { false, counter, firstOfPlacement, beginsAt (framesSincePlacement), s.sequence };
 
     // Behind by whole frames (a stalled thread): the missed labels go out now,
     // one per call, unless too many were missed.
@@ -157,6 +209,7 @@ SenderClock::Step SenderClock::next (double nowMs) noexcept
     }
 
     Step step { true, counter, firstOfPlacement, beginsAt (framesSincePlacement), s.sequence, skipped };
+    sentSincePlacement = true;
     frameCounter.store (counter);
 
     counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;

@@ -37,6 +37,16 @@ public:
     // after the target, at the instant it begins.
     Placement locate (std::int64_t targetMs, double nowMs) noexcept;
 
+    // Message thread: a running output follows its input's speed and phase.
+    // The input's time plus offset is `targetMs` at `instantMs` and runs at
+    // `speed` (1.0025: 0.25 % fast). The frames go on from the label the
+    // sender thread sends next, only on the followed grid: a follow moves
+    // when frames begin, never which label comes next. A followed grid more
+    // than `followBoundFrames` away from the running one is refused (false):
+    // that is a jump, which the caller places.
+    static constexpr double followBoundFrames = 2.0;
+    bool follow (double targetMs, double instantMs, double speed, double nowMs) noexcept;
+
     // Message thread: the schedule starts running at `nowMs` from the last
     // placement. A clock that already runs keeps its schedule.
     void start (double nowMs) noexcept;
@@ -98,10 +108,14 @@ private:
         double firstBeginsAtMs = 0.0;
         double periodMs = 40.0;
         bool dropFrame = false;
+        // A follow: the thread keeps its next label and takes only the grid,
+        // unless it has not yet seen the placement of `generation`.
+        bool continuous = false;
+        std::uint32_t generation = 0;
     };
 
     bool readSnapshot (Snapshot& out) const noexcept;
-    void publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df) noexcept;
+    void publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df, bool continuous = false) noexcept;
 
     std::atomic<int> nominalFps { 24 };
     std::atomic<bool> dropFrame { false };
@@ -114,6 +128,9 @@ private:
     std::atomic<double> placedBeginsAtMs { 0.0 };
     std::atomic<double> placedPeriodMs { 1000.0 / 24.0 };
     std::atomic<bool> placedDropFrame { false };
+    std::atomic<bool> placedContinuous { false };
+    // Counts the placements that move which label comes next.
+    std::atomic<std::uint32_t> placedGeneration { 0 };
 
     // Target time: `anchorTarget` at `anchorInstant`, running on while `running`.
     std::atomic<std::int64_t> anchorTarget { 0 };
@@ -128,7 +145,9 @@ private:
 
     // Sender thread only.
     std::uint32_t seenSequence = ~0u;
+    std::uint32_t seenGeneration = ~0u;
     int counter = 0;
     std::int64_t framesSincePlacement = 0;
+    bool sentSincePlacement = false;
     Snapshot current;
 };

@@ -316,3 +316,81 @@ TEST (SenderClock, TargetTimeRunsWithoutLosingFractions)
 
     EXPECT_EQ (clock.targetTimeAt (now), 5000 + (std::int64_t) std::floor (now - 100.0));
 }
+
+// An input running off its nominal rate, followed once per input frame: the
+// output's labels stay consecutive for ten minutes and each begins when the
+// input's time reaches it, whatever the output's own rate.
+TEST (SenderClock, FollowsAnInputsSpeedAndPhaseWithoutLosingALabel)
+{
+    struct Case
+    {
+        const char* name;
+        FrameRate inputRate, outputRate;
+        double speed;
+        double offsetMs;
+    };
+
+    const Case cases[] = {
+        { "25 to 25, 0.25 % fast", fps25, fps25, 1.0025, 0.0 },
+        { "25 to 25, 0.25 % slow", fps25, fps25, 0.9975, 0.0 },
+        { "25 to 29.97 DF, 0.1 % fast, offset", fps25, fps2997, 1.001, 3'600'000.0 },
+        { "29.97 DF to 24, 50 ppm slow", fps2997, fps24, 0.99995, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedSender s;
+        s.clock.setRate (c.outputRate);
+        const auto inputPeriod = periodOf (c.inputRate) / c.speed;
+        const auto inputNominal = periodOf (c.inputRate);
+        const double startInputMs = 600'000.0;
+        const auto inputTimeAt = [&] (double instant)
+        { return startInputMs + (instant - 1000.0) * c.speed; };
+
+        // Placed at the lock as a jump places it, then followed each input frame.
+        s.clock.locate ((std::int64_t) (startInputMs + c.offsetMs), s.now);
+        s.clock.start (s.now);
+        const int inputFrames = (int) (10 * 60 * 1000 / inputNominal);
+        int refused = 0;
+        for (int n = 1; n < inputFrames; ++n)
+        {
+            const auto edge = 1000.0 + n * inputPeriod;
+            s.runUntil (edge);
+            refused += s.clock.follow (inputTimeAt (edge) + c.offsetMs, edge, c.speed, edge) ? 0 : 1;
+        }
+        EXPECT_EQ (refused, 0);
+
+        ASSERT_GT (s.frames.size(), 100u);
+        int notConsecutive = 0;
+        double worstMs = 0.0;
+        for (size_t i = 1; i < s.frames.size(); ++i)
+        {
+            const auto& f = s.frames[i];
+            const auto expected = c.outputRate.dropFrame ? skipDroppedLabels (s.frames[i - 1].counter + 1) : s.frames[i - 1].counter + 1;
+            notConsecutive += f.counter != expected;
+            // When the input's time (plus offset) reaches this label.
+            const auto labelMs = (c.outputRate.dropFrame ? realFramesOfCount (f.counter) : f.counter) * periodOf (c.outputRate);
+            const auto ideal = 1000.0 + (labelMs - c.offsetMs - startInputMs) / c.speed;
+            if (i > 1)
+                worstMs = std::max (worstMs, std::abs (f.at - ideal));
+        }
+        EXPECT_EQ (notConsecutive, 0);
+        EXPECT_LT (worstMs, 0.01);
+    }
+}
+
+TEST (SenderClock, AFollowFarFromTheRunningGridIsRefused)
+{
+    SimulatedSender s;
+    s.clock.setRate (fps25);
+    EXPECT_FALSE (s.clock.follow (0.0, s.now, 1.0, s.now)) << "a stopped clock follows nothing";
+    s.clock.locate (0, s.now);
+    s.clock.start (s.now);
+    s.runUntil (s.now + 100.0);
+
+    EXPECT_FALSE (s.clock.follow (100.0 + 90.0, 1100.0, 1.0, 1100.0)) << "more than two frames is a jump";
+    EXPECT_TRUE (s.clock.follow (100.0 + 60.0, 1100.0, 1.0, 1100.0)) << "a frame and a half: still the same run";
+    EXPECT_FALSE (s.clock.follow (100.0 - 30.0, 1100.0, 1.0, 1100.0)) << "measured from the grid it runs on now";
+    EXPECT_FALSE (s.clock.follow (100.0, 1100.0, 3.0, 1100.0)) << "no clock runs at three times its rate";
+}
