@@ -2,6 +2,8 @@
 
 #include "codecs/CodecLog.h"
 
+#include <cmath>
+
 ReceiverEngine::ReceiverEngine (TimeSource::Clock& clockToUse, ReceiverOutputs& outputsToUse, const juce::String& nameToUse,
                                 LogHost* logToUse, juce::AudioDeviceManager* devices)
     : clock (clockToUse)
@@ -65,6 +67,13 @@ InputReading ReceiverEngine::readInput()
             // Read after the frame and before the clock: a frame decoded in
             // between then makes the silence shorter, never negative.
             reading.lastFrameTime = (std::uint32_t) ltc.lastFrameTime.load();
+            if (reading.arrived && reading.rate.has_value() && ReceiverStatus::isShownRate (reading.rate->fps))
+            {
+                // An LTC label is known once its sync word has passed, a whole
+                // frame after the frame began.
+                const auto decodedAgo = (double) (clock.millisecondCounter() - reading.lastFrameTime);
+                reading.frameBeganMs = clock.highResolutionMs() - decodedAgo - 1000.0 / framePeriodRate (*reading.rate);
+            }
             break;
         case midiMode:
             readDecoder (mtc, reading);
@@ -81,6 +90,7 @@ InputReading ReceiverEngine::readInput()
                 reading.arrived = true;
                 reading.frameCount = artNet.frameCount;
                 reading.positionMs = artNet.positionMs;
+                reading.frameBeganMs = clock.highResolutionMs() - artNet.lastArrivalAgeMs;
             }
             reading.lastFrameTime = (std::uint32_t) artNet.lastFrameTime.load();
             break;
@@ -138,9 +148,36 @@ ReceiverEngine::Outcome ReceiverEngine::tick()
     return tick (readInput());
 }
 
+void ReceiverEngine::measureFrame (const InputReading& reading)
+{
+    if (! reading.arrived)
+        return;
+
+    const auto rate = reading.rate.value_or (roller.getRate());
+    if (! ReceiverStatus::isShownRate (rate.fps))
+        return;
+
+    const auto index = rate.dropFrame ? (std::int64_t) realFramesOfCount (reading.frameCount) : (std::int64_t) reading.frameCount;
+    const auto began = reading.frameBeganMs >= 0.0 ? reading.frameBeganMs : clock.highResolutionMs();
+    if (! (rate == dllRate) || ! dll.isRunning())
+    {
+        dllRate = rate;
+        dll.reset (index, began, 1000.0 / framePeriodRate (rate));
+        return;
+    }
+    dll.update (index, began);
+}
+
+double ReceiverEngine::measuredPositionAt (double nowMs) const noexcept
+{
+    const auto nominal = 1000.0 / framePeriodRate (dllRate);
+    return ((double) pace.nextIndex() + (nowMs - pace.nextEdgeMs()) / pace.periodMs()) * nominal;
+}
+
 ReceiverEngine::Outcome ReceiverEngine::tick (const InputReading& reading)
 {
     Outcome outcome;
+    measureFrame (reading);
 
     if (inputState == running)
     {
@@ -166,6 +203,14 @@ ReceiverEngine::Outcome ReceiverEngine::tick (const InputReading& reading)
 
         apply (roller.poll (reading, chaseCount, clock.millisecondCounter()));
         advancePosition();
+
+        // Outputs follow the measured pace of a frame that agrees with the
+        // running position; one that does not is the roller's to judge.
+        if (reading.arrived && inputState == running && roller.isLocked() && ! roller.isArming() && roller.getMismatchCount() == 0 && dll.isLocked())
+        {
+            pace = dll;
+            outputs.follow ({ (double) pace.nextIndex() * 1000.0 / framePeriodRate (dllRate), pace.nextEdgeMs(), pace.speed() });
+        }
     }
     else
     {
@@ -198,6 +243,8 @@ ReceiverEngine::Outcome ReceiverEngine::stopWithoutLock()
     if (inputState == running)
         stopRunning (outcome);
 
+    pace = {};
+    dll = {};
     status = ReceiverStatus::stopped;
     return outcome;
 }
@@ -213,6 +260,8 @@ void ReceiverEngine::apply (const Roller::Outcome& outcome)
 
 void ReceiverEngine::takeLockedPosition()
 {
+    // A lock starts the pace again: the old one belongs to the time before the jump.
+    pace = {};
     lockedFrameCount = roller.getFrameCount();
     lockedPositionMs = roller.getPositionMs();
     positionMs = lockedPositionMs;
@@ -234,6 +283,11 @@ void ReceiverEngine::advancePosition()
     const auto now = clock.millisecondCounter();
     positionMs += (int) (now - lastAdvanceTime);
     lastAdvanceTime = now;
+
+    // Once the input's pace is measured the position runs at the input's
+    // speed, so that it never drifts off the frames it is compared with.
+    if (pace.isLocked() && dllRate == roller.getRate())
+        positionMs = (int) std::floor (measuredPositionAt (clock.highResolutionMs()));
 }
 
 void ReceiverEngine::updateRunningFrameCount()

@@ -10,6 +10,7 @@
 #include "codecs/CodecOwner.h"
 #include "codecs/ltc/LtcReceiver.h"
 #include "codecs/mtc/MtcReceiver.h"
+#include "core/FrameDll.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "engines/ReceiverOutputs.h"
@@ -110,6 +111,10 @@ public:
     int getRunningFrameCount() const noexcept { return runningFrameCount; }
     FrameRate getRate() const noexcept { return roller.getRate(); }
     const Roller& getRoller() const noexcept { return roller; }
+    // The input's speed and phase as the running position follows them: the
+    // loop over its frame edges while they agree with the position, frozen
+    // through frames the roller has not confirmed and through silence.
+    const FrameDll& getPace() const noexcept { return pace; }
 
 private:
     InputReading readInput();
@@ -122,6 +127,9 @@ private:
     void takeLockedPosition();
     void stopRunning (Outcome& outcome);
     void advancePosition();
+    void measureFrame (const InputReading& reading);
+    // The input's time now, from its measured edges; only while the loop runs.
+    double measuredPositionAt (double nowMs) const noexcept;
     void updateRunningFrameCount();
 
     TimeSource::Clock& clock;
@@ -135,6 +143,9 @@ private:
     LtcReceiver ltc;
 
     Roller roller;
+    FrameDll dll;
+    FrameDll pace;
+    FrameRate dllRate { 0, false };
     int inputMode = noMode;
     int inputState = stopped;
     int status = ReceiverStatus::stopped;

@@ -19,6 +19,9 @@ struct InputReading
     // Millisecond counter at the input's last frame; 0 when no input is
     // chosen, which makes the last frame infinitely old.
     std::uint32_t lastFrameTime = 0;
+    // When the arrived frame began, on the high-resolution clock; below 0
+    // when the input cannot tell, and the tick that reads it stands for it.
+    double frameBeganMs = -1.0;
 };
 
 // Decides, frame by frame, when incoming timecode has really started, jumped

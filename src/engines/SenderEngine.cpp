@@ -142,6 +142,18 @@ void SenderEngine::chooseActiveInput()
     stopOutput();
 }
 
+void SenderEngine::followInput (int priority, const FollowPoint& point)
+{
+    if (priority != activePriority || ! isRunning() || holding)
+        return;
+
+    const auto now = time.highResolutionMs();
+    if (clock.follow (point.inputMs + offset, point.instantMs, point.speed, now))
+        return;
+
+    syncToInput ((int) std::floor (point.inputMs + (now - point.instantMs) * point.speed), Relocation::drift);
+}
+
 void SenderEngine::stopOutput()
 {
     threadRunFlag = false;

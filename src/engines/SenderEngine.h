@@ -8,6 +8,7 @@
 #include "codecs/CodecOwner.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
+#include "core/FollowPoint.h"
 #include "core/SenderFields.h"
 #include "core/TimeSource.h"
 #include "engines/OutputHost.h"
@@ -86,6 +87,10 @@ public:
     // The highest-priority live input leads; with none, the output holds
     // (keep running) or stops.
     void chooseActiveInput();
+    // Follow: while this output runs on the input of this priority, it takes
+    // the input's speed and phase; a point too far from where the output
+    // runs places it again (drift beyond bounds).
+    void followInput (int priority, const FollowPoint& point);
     void syncToInput (int timeMs, Relocation cause = Relocation::inputJump);
     // Places the output again on where it is now, after the grid changed.
     void resyncToCurrentTime();

@@ -133,3 +133,9 @@ void ReceiverInput::release()
     if (routings != nullptr)
         routings->releaseInput (*this);
 }
+
+void ReceiverInput::follow (const FollowPoint& point)
+{
+    if (routings != nullptr)
+        routings->followInput (*this, point);
+}

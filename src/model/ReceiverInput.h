@@ -95,6 +95,7 @@ private:
     void takeOver() override;
     void start() override;
     void release() override;
+    void follow (const FollowPoint& point) override;
 
     RoutingTable* routings = nullptr;
     juce::AudioDeviceManager* devices = nullptr;

@@ -214,6 +214,13 @@ void RoutingTable::releaseInput (const InputModule& input)
         }
 }
 
+void RoutingTable::followInput (const InputModule& input, const FollowPoint& point)
+{
+    for (size_t i = 0; i < routings.size(); ++i)
+        if (auto& r = *routings[i]; r.input == &input && r.output != nullptr)
+            r.output->followInput (r.priority, point);
+}
+
 void RoutingTable::setActive (Routing& routing, bool active)
 {
     routing.active = active;

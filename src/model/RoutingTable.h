@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/FollowPoint.h"
 #include "engines/OutputHost.h"
 #include "model/Routing.h"
 
@@ -73,6 +74,8 @@ public:
     void startInput (const InputModule& input);
     // Release: an output that followed at this priority or lower chooses again.
     void releaseInput (const InputModule& input);
+    // Follow: an output following this input at its priority takes its pace.
+    void followInput (const InputModule& input, const FollowPoint& point);
 
     // OutputHost
     std::vector<Feed> feeds (const SenderEngine& output) const override;

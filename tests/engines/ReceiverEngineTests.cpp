@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "engines/ReceiverEngine.h"
+#include "engines/SenderClock.h"
 
 // The receiver's engine on a test clock, fed frames as its owner reads them
 // from a decoder: no card, no board, no display.
@@ -499,4 +501,122 @@ TEST_F (ReceiverEngineTest, RateIsLabelledOnlyWhileLockedAndReal)
     EXPECT_FALSE (lastOutcome.rateToShow.has_value());
     EXPECT_EQ (engine->getRunningFrameCount(), countBefore);
     EXPECT_TRUE (engine->isRunning());
+}
+
+namespace
+{
+// An output's frame clock routed from the engine, run as its sender thread
+// would run it (each frame sent the instant it begins).
+struct FollowingOutput : ReceiverOutputs
+{
+    TimeSource::TestClock& time;
+    const ReceiverEngine* engine = nullptr;
+    SenderClock clock;
+    int takeOvers = 0, refused = 0;
+    std::vector<std::pair<int, double>> sent; // label counter, instant
+
+    explicit FollowingOutput (TimeSource::TestClock& t)
+        : time (t)
+    {
+        clock.setRate (fps25);
+    }
+
+    void takeOver() override
+    {
+        ++takeOvers;
+        clock.locate (engine->getPositionMs(), time.highResolutionMs());
+    }
+    void start() override { clock.start (time.highResolutionMs()); }
+    void release() override { clock.stop (time.highResolutionMs()); }
+    void follow (const FollowPoint& p) override { refused += clock.follow (p.inputMs, p.instantMs, p.speed, time.highResolutionMs()) ? 0 : 1; }
+
+    void sendDue()
+    {
+        if (! clock.isRunning())
+            return;
+        for (auto step = clock.next (time.highResolutionMs()); step.due; step = clock.next (time.highResolutionMs()))
+            sent.push_back ({ step.counter, step.beginsAtMs });
+    }
+};
+} // namespace
+
+// A source off the machine's rate, its packets arriving with jitter: after
+// the lock the output carries consecutive labels for ten minutes, each
+// within a millisecond of the source's own edge, is never placed again, and
+// when the source stops it runs on at the source's measured rate.
+TEST (ReceiverEngineFollow, OutputsFollowADriftingSourceWithoutARelocation)
+{
+    struct Case
+    {
+        const char* name;
+        double speed;
+        double jitterMs;
+    };
+
+    for (const auto& c : { Case { "0.25 % fast", 1.0025, 2.0 }, Case { "0.25 % slow", 0.9975, 2.0 }, Case { "50 ppm fast", 1.00005, 2.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        TimeSource::TestClock time { 5000, 5000.0, 1'700'000'000'000 };
+        FollowingOutput output { time };
+        ReceiverEngine engine { time, output, "Receiver" };
+        output.engine = &engine;
+        engine.setInputMode (ReceiverEngine::networkMode);
+        engine.getArtNetReceiver().listen (false);
+
+        std::mt19937 random { 11 };
+        std::uniform_real_distribution<double> jitter (-c.jitterMs, c.jitterMs);
+        const auto period = 40.0 / c.speed;
+        const double firstEdge = 5010.0;
+        const auto edgeOf = [&] (int n)
+        { return firstEdge + n * period; };
+        const int sourceFrames = (int) (10 * 60 * 25 * c.speed);
+
+        int n = 0;
+        double arrival = edgeOf (0) + std::abs (jitter (random));
+        const auto stopAt = edgeOf (sourceFrames) + 1500.0;
+        while (time.highResolutionMs() < stopAt)
+        {
+            time.advance (1.0);
+            const auto now = time.highResolutionMs();
+            output.sendDue();
+
+            InputReading reading;
+            if (n < sourceFrames && arrival <= now)
+            {
+                reading.arrived = true;
+                reading.rate = fps25;
+                reading.frameCount = tenOClock + n;
+                reading.positionMs = positionOf (tenOClock + n);
+                reading.frameBeganMs = arrival;
+                ++n;
+                arrival = std::max (arrival, edgeOf (n) + jitter (random));
+            }
+            reading.lastFrameTime = (std::uint32_t) (firstEdge + (n - 1) * period);
+            engine.tick (reading);
+        }
+
+        EXPECT_EQ (output.takeOvers, 1) << "placed once, at the lock";
+        EXPECT_EQ (output.refused, 0);
+        ASSERT_GT (output.sent.size(), 1000u);
+
+        int skips = 0, repeats = 0;
+        double worstMs = 0.0, worstFreewheelMs = 0.0;
+        for (size_t i = 1; i < output.sent.size(); ++i)
+        {
+            const auto [label, at] = output.sent[i];
+            skips += label > output.sent[i - 1].first + 1;
+            repeats += label <= output.sent[i - 1].first;
+            const auto sourceEdge = edgeOf (label - tenOClock);
+            const auto errorMs = std::abs (at - sourceEdge);
+            if (sourceEdge > firstEdge + 5000.0 && label - tenOClock < sourceFrames)
+                worstMs = std::max (worstMs, errorMs);
+            else if (label - tenOClock >= sourceFrames)
+                worstFreewheelMs = std::max (worstFreewheelMs, errorMs);
+        }
+        EXPECT_EQ (skips, 0);
+        EXPECT_EQ (repeats, 0);
+        EXPECT_LE (worstMs, 1.0) << "edges while the source runs";
+        EXPECT_LE (worstFreewheelMs, 1.0) << "edges through the after-roll";
+        EXPECT_GT (output.sent.back().first - tenOClock, sourceFrames + 20) << "ran on through the after-roll";
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
 #include "log/LogHost.h"
+#include "platform/SocketOptions.h"
 
 namespace
 {
@@ -72,6 +73,8 @@ bool ArtTimecodeReceiver::poll()
 
     if (numRead < packetSize)
         return false;
+
+    lastArrivalAgeMs = receivedAgeMs (*socket);
 
     char senderText[INET_ADDRSTRLEN] = {};
     ::inet_ntop (AF_INET, &sender.sin_addr, senderText, sizeof (senderText));

@@ -53,6 +53,9 @@ public:
 
     // Millisecond counter at the last accepted packet.
     std::atomic<std::int64_t> lastFrameTime { 0 };
+    // How long before it was read the packet last polled reached the
+    // machine: the instant the source sent its frame, give or take the wire.
+    double lastArrivalAgeMs = 0.0;
 
     // A local IPv4 address, or allInterfaces. Takes effect at the next listen (true).
     juce::String interfaceAddress { "127.0.0.1" };
