@@ -1,7 +1,7 @@
 // Measures what the LTC codecs and the running program cost, the same way
 // every time, and prints the figures with the machine's load.
 //
-// usage: mirevo_measure [codecs | program | scale] [--minutes N] [--seconds N] [--program PATH]
+// usage: mirevo_measure [codecs | program | scale | follow] [--minutes N] [--seconds N] [--program PATH]
 //                       [--no-window] [--senders N]
 //   codecs   LTC encode and decode CPU against libltc in this process
 //   program  the built Mirevo on a private Xvfb with a fresh home folder:
@@ -14,6 +14,11 @@
 //            labels, CPU, memory, the sender threads' wakes; N seconds per
 //            step (default 30). --no-window: only the second table;
 //            --senders N: only 0 and N senders. Not part of "both".
+//   follow   the headless program with an Art-Net receiver routed to an
+//            Art-Net sender, fed by a source 0.25 % slow to 0.25 % fast with
+//            +-2 ms of arrival jitter (--jitter MS): label offset, edge
+//            delta, skips, repeats, relocations; N seconds per drift
+//            (default 30). Not part of "both".
 // Without a command it does codecs and program.
 
 #include <algorithm>
@@ -32,8 +37,9 @@ juce::String loadAverage()
 
 int main (int argc, char** argv)
 {
-    bool codecs = true, program = true, scale = false, withWindow = true;
+    bool codecs = true, program = true, scale = false, follow = false, withWindow = true;
     int minutes = 10, seconds = 30, onlySenders = 0;
+    double jitterMs = 2.0;
     juce::String programPath = MIREVO_MEASURE_PROGRAM;
 
     for (int i = 1; i < argc; ++i)
@@ -44,6 +50,10 @@ int main (int argc, char** argv)
             codecs = false;
         else if (std::strcmp (argv[i], "scale") == 0)
             scale = true, codecs = program = false;
+        else if (std::strcmp (argv[i], "follow") == 0)
+            follow = true, codecs = program = false;
+        else if (std::strcmp (argv[i], "--jitter") == 0 && i + 1 < argc)
+            jitterMs = std::max (0.0, std::atof (argv[++i]));
         else if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::max (5, std::atoi (argv[++i]));
         else if (std::strcmp (argv[i], "--minutes") == 0 && i + 1 < argc)
@@ -56,7 +66,7 @@ int main (int argc, char** argv)
             onlySenders = std::max (1, std::atoi (argv[++i]));
         else
         {
-            std::fprintf (stderr, "usage: %s [codecs | program | scale] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [codecs | program | scale | follow] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N] [--jitter MS]\n", argv[0]);
             return 2;
         }
     }
@@ -71,6 +81,9 @@ int main (int argc, char** argv)
 
     if (scale)
         ok = measureScale (programPath, seconds, withWindow, onlySenders) && ok;
+
+    if (follow)
+        ok = measureFollow (programPath, seconds, jitterMs) && ok;
 
     return ok ? 0 : 1;
 }

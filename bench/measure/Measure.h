@@ -20,3 +20,8 @@ bool measureProgram (const juce::String& programPath, int memoryMinutes);
 // resident memory; with no window also the sender threads' wakes and what a
 // shared timing thread would save.
 bool measureScale (const juce::String& programPath, int seconds, bool withWindow, int onlySenders);
+
+// The headless program following an Art-Net source that runs 0.25 % slow to
+// 0.25 % fast with arrival jitter: per drift, the label offset, how far each
+// output edge lies from the source's edge, skips, repeats and relocations.
+bool measureFollow (const juce::String& programPath, int seconds, double jitterMs);

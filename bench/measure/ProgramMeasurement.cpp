@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <map>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <random>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -1185,7 +1187,158 @@ bool prepare (const juce::String& path, XvfbDisplay& display)
 
     return true;
 }
+
+//==============================================================================
+// Following a source off the machine's rate: the headless program with one
+// Art-Net receiver routed to one Art-Net sender; this program is the source
+// (a label every period / speed, each sent up to `jitterMs` off its edge)
+// and taps the sender's packets with the kernel's receive stamps.
+constexpr const char* followSource = "127.0.0.1";
+constexpr int followStartCount = 10 * 90'000; // 10:00:00:00 at 25 fps
+
+juce::String followDocument()
+{
+    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Config>\n";
+    xml << "  <leftBlock Name=\"Receiver 1\" Mode=\"0\" inputMode=\"2\" preRoll=\"10\" afterRoll=\"10\" midi=\"no midi\" audio=\"no audio\" ip=\"" << followSource << "\"/>\n";
+    xml << "  <sender Name=\"Sender 1\" outputMode=\"2\" fps=\"1\" offset=\"0\" clockmode=\"0\" midi=\"no midi\" audio=\"no audio\" ip=\"" << senderAddress << "\" inf=\"0\"/>\n";
+    xml << "  <routing input=\"Receiver 1\" output=\"Sender 1\" r=\"150\" g=\"150\" b=\"150\" priority=\"0\"/>\n";
+    xml << "</Config>\n";
+    return xml;
+}
+
+double realtimeMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_REALTIME, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1e-6;
+}
+
+// Sends labels from followStartCount until `frames` were sent; the label n
+// belongs to the edge firstEdgeMs + n * period (realtime), and goes out at
+// that edge plus a uniform jitter.
+void sendFollowSource (double firstEdgeMs, double periodMs, double jitterMs, int frames)
+{
+    Udp socket;
+    std::mt19937 random { 5 };
+    std::uniform_real_distribution<double> jitter (-jitterMs, jitterMs);
+    double lastAt = 0.0;
+    for (int n = 0; n < frames; ++n)
+    {
+        // Arrival order is send order: a packet never overtakes the one before.
+        const auto at = std::max (lastAt, firstEdgeMs + n * periodMs + (jitterMs > 0.0 ? jitter (random) : 0.0));
+        lastAt = at;
+        const auto waitMs = at - realtimeMs();
+        if (waitMs > 0.0)
+        {
+            timespec until {};
+            clock_gettime (CLOCK_MONOTONIC, &until);
+            const auto ns = (long long) until.tv_nsec + (long long) (waitMs * 1e6);
+            until.tv_sec += (time_t) (ns / 1'000'000'000);
+            until.tv_nsec = (long) (ns % 1'000'000'000);
+            clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+        }
+        socket.send (artNetTimecode (followStartCount + n), followSource, artNetPort);
+    }
+}
+
+int countLines (const juce::File& folder, const juce::String& text)
+{
+    int count = 0;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*.orvog"))
+        for (const auto& line : juce::StringArray::fromLines (f.loadFileAsString()))
+            count += line.contains (text) ? 1 : 0;
+    return count;
+}
+
+bool measureFollowStep (const juce::String& path, double speed, double jitterMs, int seconds)
+{
+    Program program;
+    program.writeDocument (followDocument());
+    program.pid = fork();
+    if (program.pid == 0)
+    {
+        setpgid (0, 0);
+        setenv ("HOME", program.home.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("DISPLAY");
+        unsetenv ("XDG_CONFIG_HOME");
+        unsetenv ("XDG_DOCUMENTS_DIR");
+        const int null = ::open ("/dev/null", O_WRONLY);
+        dup2 (null, 1);
+        dup2 (null, 2);
+        execl (path.toRawUTF8(), path.toRawUTF8(), "--headless", (char*) nullptr);
+        _exit (127);
+    }
+    std::this_thread::sleep_for (std::chrono::seconds (2));
+
+    const auto period = 40.0 / speed;
+    const auto firstEdge = realtimeMs() + 200.0;
+    const int frames = (int) (seconds * 1000.0 / period);
+    const auto loadBefore = loadAverage();
+
+    std::vector<Stamped> out;
+    const auto until = Clock::now() + std::chrono::milliseconds ((int) (seconds * 1000.0 + 3000.0));
+    std::thread tap ([&]
+                     { receiveStamped (senderAddress, until, out); });
+    std::thread source ([&]
+                        { sendFollowSource (firstEdge, period, jitterMs, frames); });
+    source.join();
+    tap.join();
+    const auto relocations = countLines (program.userFolder, "Relocated");
+    const bool alive = program.alive();
+    program.stop();
+
+    // From five seconds after the lock (1 s pre-roll) to the source's last frame.
+    const auto settledFrom = (double) followStartCount + 6000.0 / period;
+    std::vector<double> deltas, offsets;
+    int skips = 0, repeats = 0, counted = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const auto label = (double) out[i].frame;
+        if (label < settledFrom || label >= followStartCount + frames)
+            continue;
+        ++counted;
+        if (i > 0)
+        {
+            skips += out[i].frame > out[i - 1].frame + 1 ? 1 : 0;
+            repeats += out[i].frame <= out[i - 1].frame ? 1 : 0;
+        }
+        const auto edge = firstEdge + (label - followStartCount) * period;
+        deltas.push_back (out[i].atMs - edge);
+        // The source's label at the instant the output sent this one.
+        offsets.push_back (label - (followStartCount + std::floor ((out[i].atMs - firstEdge) / period)));
+    }
+
+    std::vector<double> magnitudes;
+    for (auto d : deltas)
+        magnitudes.push_back (std::abs (d));
+    std::printf ("| %+.3f %% | %.0f | %.3f / %.3f / %.3f | %.3f / %.3f | %d | %d | %d | %d | %s |\n",
+                 (speed - 1.0) * 100.0, percentileOf (offsets, 0.5),
+                 percentileOf (deltas, 0.5), percentileOf (magnitudes, 0.99), percentileOf (magnitudes, 1.0),
+                 percentileOf (deltas, 0.01), percentileOf (deltas, 0.99),
+                 skips, repeats, relocations, counted, loadBefore.toRawUTF8());
+    std::fflush (stdout);
+    return alive && counted > 0;
+}
 } // namespace
+
+bool measureFollow (const juce::String& path, int seconds, double jitterMs)
+{
+    if (! juce::File (path).existsAsFile())
+    {
+        std::printf ("no program at %s\n", path.toRawUTF8());
+        return false;
+    }
+    usePrivateNetwork();
+    std::printf ("Mirevo at %s headless: Art-Net source -> receiver -> Art-Net sender, %d s per drift, arrival jitter +-%.1f ms, %d cores\n",
+                 path.toRawUTF8(), seconds, jitterMs, (int) sysconf (_SC_NPROCESSORS_ONLN));
+    std::printf ("edge delta = the sender's packet (kernel stamp) minus the source's edge of the same label, from 5 s after the lock\n\n");
+    std::printf ("| drift | label offset | edge delta p50 / abs p99 / abs max ms | delta p1 / p99 | skips | repeats | relocations | labels | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    bool ok = true;
+    for (const double speed : { 0.9975, 0.999, 1.0, 1.001, 1.0025 })
+        ok = measureFollowStep (path, speed, jitterMs, seconds) && ok;
+    return ok;
+}
 
 bool measureProgram (const juce::String& path, int memoryMinutes)
 {
