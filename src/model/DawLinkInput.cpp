@@ -1,5 +1,7 @@
 #include "DawLinkInput.h"
 
+#include <cmath>
+
 #include "codecs/CodecLog.h"
 #include "core/Timecode.h"
 #include "core/TimeSource.h"
@@ -17,14 +19,15 @@ DawLinkInput::DawLinkInput (RoutingTable* routingsToUse, LogHost* logToUse, cons
 {
 }
 
-void DawLinkInput::handleDatagram (const juce::uint8* data, int size, std::uint32_t arrivedAtMs)
+void DawLinkInput::handleDatagram (const juce::uint8* data, int size, double ageMs)
 {
-    apply (reader.handleDatagram (data, size, arrivedAtMs));
+    const auto arrivedAtMs = TimeSource::millisecondCounter() - (std::uint32_t) std::lround (ageMs);
+    apply (reader.handleDatagram (data, size, arrivedAtMs), TimeSource::highResolutionMs() - ageMs);
 }
 
 void DawLinkInput::age()
 {
-    apply (reader.age());
+    apply (reader.age(), TimeSource::highResolutionMs());
 }
 
 void DawLinkInput::select (int instanceId)
@@ -44,11 +47,34 @@ void DawLinkInput::rename (const juce::String& newName)
     name = newName;
 }
 
-void DawLinkInput::apply (const DawLinkReader::Outcome& outcome)
+void DawLinkInput::measure (const DawLinkReader::Outcome& outcome, double arrivedAtMs)
+{
+    const auto rate = reader.rate;
+    if (! (rate.dropFrame || rate.fps == 24 || rate.fps == 25 || rate.fps == 30))
+        return;
+
+    const auto index = rate.dropFrame ? (std::int64_t) realFramesOfCount (reader.frameCount) : (std::int64_t) reader.frameCount;
+    if (outcome.started || outcome.jumped || ! (rate == paceRate) || ! pace.isRunning())
+    {
+        paceRate = rate;
+        pace.reset (index, arrivedAtMs, 1000.0 / framePeriodRate (rate));
+        return;
+    }
+    pace.update (index, arrivedAtMs);
+}
+
+void DawLinkInput::apply (const DawLinkReader::Outcome& outcome, double arrivedAtMs)
 {
     if (outcome.accepted)
     {
         appendLogRecord();
+
+        // A label arrives when the host's audio block that holds its edge is
+        // rendered: the loop takes the block's jitter out, and the outputs
+        // follow the host's own rate between jumps.
+        measure (outcome, arrivedAtMs);
+        if (routings != nullptr && ! outcome.jumped && ! outcome.started && pace.isLocked())
+            routings->followInput (*this, { (double) pace.nextIndex() * 1000.0 / framePeriodRate (paceRate), pace.nextEdgeMs(), pace.speed() });
 
         // A start relocates as well: the outputs may have run on past the
         // point where the host stopped, and a host that resumes exactly one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FrameDll.h"
 #include "engines/DawLinkReader.h"
 #include "log/LogRecord.h"
 #include "model/WorkspaceInput.h"
@@ -34,11 +35,13 @@ public:
     int getInputTimeMs() const override { return reader.inputTimeMs; }
 
     const DawLinkReader& getReader() const noexcept { return reader; }
+    // The host's pace, measured from when its labels arrived.
+    const FrameDll& getPace() const noexcept { return pace; }
     void setListener (Listener* l) noexcept { listener = l; }
 
     // One datagram as the socket read it, of any size, that reached the
-    // machine at `arrivedAtMs` on the millisecond counter.
-    void handleDatagram (const juce::uint8* data, int size, std::uint32_t arrivedAtMs);
+    // machine `ageMs` before it was read.
+    void handleDatagram (const juce::uint8* data, int size, double ageMs = 0.0);
     // The ageing pass, about every 16 ms.
     void age();
 
@@ -52,13 +55,16 @@ public:
     void rename (const juce::String& newName) override;
 
 private:
-    void apply (const DawLinkReader::Outcome& outcome);
+    void apply (const DawLinkReader::Outcome& outcome, double arrivedAtMs);
+    void measure (const DawLinkReader::Outcome& outcome, double arrivedAtMs);
     void appendLogRecord();
 
     RoutingTable* routings = nullptr;
     LogHost* log = nullptr;
     juce::String name;
     DawLinkReader reader;
+    FrameDll pace;
+    FrameRate paceRate { 0, false };
     Listener* listener = nullptr;
     juce::OwnedArray<LogRecord> pendingLogRecords;
 

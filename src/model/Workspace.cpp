@@ -257,8 +257,8 @@ void Workspace::tickDawLink()
 
 void Workspace::handDawLinkDatagram (const juce::uint8* data, int size)
 {
-    const auto arrivedAt = clock.millisecondCounter() - (std::uint32_t) std::lround (dawLinkSocket.ageOfCurrentDatagramMs());
+    const auto ageMs = dawLinkSocket.ageOfCurrentDatagramMs();
     for (size_t i = 0; i < inputs.size(); ++i)
         if (inputs[i]->getKind() == InputKind::dawLink)
-            static_cast<DawLinkInput&> (*inputs[i]).handleDatagram (data, size, arrivedAt);
+            static_cast<DawLinkInput&> (*inputs[i]).handleDatagram (data, size, ageMs);
 }

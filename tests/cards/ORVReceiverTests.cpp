@@ -25,7 +25,7 @@ struct ORVReceiverTest : ClockedWorkspaceFixture
     // One datagram in one board tick.
     static void feed (ORVReceiver& reader, const std::vector<std::uint8_t>& datagram)
     {
-        reader.getInput().handleDatagram (datagram.data(), (int) datagram.size(), TimeSource::millisecondCounter());
+        reader.getInput().handleDatagram (datagram.data(), (int) datagram.size());
         reader.showInstanceChanges();
     }
 
@@ -217,7 +217,7 @@ TEST_F (ORVReceiverTest, AnIdentificationFloodRebuildsTheBoxOncePerTick)
     {
         clock.advance (0.05);
         const auto datagram = P::identification (id, "Flood");
-        reader.getInput().handleDatagram (datagram.data(), (int) datagram.size(), TimeSource::millisecondCounter());
+        reader.getInput().handleDatagram (datagram.data(), (int) datagram.size());
     }
     EXPECT_EQ (reader.instanceBox.getNumItems(), 1) << "nothing rebuilt within the tick";
 

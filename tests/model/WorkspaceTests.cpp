@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/TimeSource.h"
 #include "engines/SenderEngine.h"
 #include "model/Workspace.h"
@@ -199,4 +201,53 @@ TEST (Workspace, AStallOfTheProgramIsNoSilenceOfTheDawLink)
     tickFor (120);
     EXPECT_EQ (outcomes.stops, 1);
     reader->setListener (nullptr);
+}
+
+// A host whose clock runs 0.1 % fast, its labels arriving with its audio
+// blocks' jitter: the routed output runs at the host's rate, so after ten
+// minutes it is where the host is, not 600 ms behind, and was never placed
+// again.
+TEST (Workspace, ADawLinkOutputRunsAtTheHostsRate)
+{
+    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
+    CapturingLogger log;
+    Workspace workspace { clock };
+    auto* reader = workspace.addDawLinkInput ("DAW", 0, DawLinkPackets::listed ("Deck"));
+    WorkspaceOutput::Settings foh;
+    foh.name = "FOH";
+    foh.fromDocument = true;
+    foh.frameRateIndex = 1;
+    auto* output = workspace.addOutput (foh);
+    ASSERT_TRUE (reader != nullptr && output != nullptr);
+    Routing r;
+    r.input = reader;
+    r.output = &output->getEngine();
+    r.inputName = "DAW";
+    r.outputName = "FOH";
+    workspace.getRoutings().add (r);
+
+    const auto feed = [&] (const std::vector<std::uint8_t>& d)
+    { reader->handleDatagram (d.data(), (int) d.size()); };
+    feed (DawLinkPackets::identification (9, "Deck"));
+
+    std::mt19937 random { 3 };
+    std::uniform_real_distribution<double> block (0.0, 5.3); // 256 samples at 48 kHz
+    const double speed = 1.001;
+    const auto start = clock.highResolutionMs();
+    const int first = frameCountOf ({ 10, 0, 0, 0 }, 25);
+    const int frames = 25 * 600;
+    for (int n = 0; n < frames; ++n)
+    {
+        const auto arrival = start + n * 40.0 / speed + block (random);
+        if (arrival > clock.highResolutionMs())
+            clock.advance (arrival - clock.highResolutionMs());
+        if (n % 25 == 0)
+            feed (DawLinkPackets::identification (9, "Deck"));
+        feed (DawLinkPackets::timecodeOfCount (9, first + n, fps25));
+    }
+
+    ASSERT_TRUE (output->getEngine().isRunning());
+    EXPECT_NEAR ((double) output->getEngine().currentTarget(), (double) reader->getInputTimeMs(), 40.0) << "within a frame of the host";
+    EXPECT_NEAR (reader->getPace().speed(), speed, 2e-4);
+    EXPECT_FALSE (log.getLines().joinIntoString ("\n").contains ("Relocated"));
 }
