@@ -28,5 +28,9 @@ TEST (FileLock, OneHolderAtATimeAndAnEndedHolderLetsGo)
                             10'000, 10));
     EXPECT_FALSE (FileLock (file).isHeld());
     holder.kill();
-    EXPECT_TRUE (FileLock (file).isHeld());
+    // The kernel lets go once the killed holder's descriptors are closed, a
+    // moment after the signal.
+    EXPECT_TRUE (waitUntil ([&]
+                            { return FileLock (file).isHeld(); },
+                            10'000, 10));
 }
