@@ -23,6 +23,21 @@ void FrameDll::reset (std::int64_t index, double instantMs, double nominalPeriod
     setBandwidth (lockingBandwidthHz);
 }
 
+void FrameDll::take (FrameRate labelRate, int labelCount, double beganMs, bool restart) noexcept
+{
+    if (! (labelRate.dropFrame || labelRate.fps == 24 || labelRate.fps == 25 || labelRate.fps == 30))
+        return;
+
+    const auto index = realFrameOf (labelCount, labelRate.dropFrame);
+    if (restart || ! running || ! (labelRate == rate))
+    {
+        rate = labelRate;
+        reset (index, beganMs, 1000.0 / framePeriodRate (labelRate));
+        return;
+    }
+    update (index, beganMs);
+}
+
 void FrameDll::update (std::int64_t index, double instantMs) noexcept
 {
     if (! running || index < next || index - next > largestGap)

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "core/FollowPoint.h"
+#include "core/Timecode.h"
+
 // A second-order delay-locked loop over the instants at which an input's
 // frames begin: it filters their arrival jitter and learns the input's real
 // frame period, so that whatever follows the input runs at the input's speed
@@ -33,6 +36,18 @@ public:
     static constexpr std::int64_t largestGap = 8;
     void update (std::int64_t index, double instantMs) noexcept;
 
+    // Label `labelCount` of `rate` began at `beganMs`: a rate that is no real
+    // one is ignored, a changed rate or `restart` (a start, a jump) starts
+    // the loop again there, anything else updates it.
+    void take (FrameRate rate, int labelCount, double beganMs, bool restart = false) noexcept;
+
+    // The rate of the labels taken since the last restart.
+    FrameRate getRate() const noexcept { return rate; }
+    // The input's time at `nowMs` on the filtered grid.
+    double inputMsAt (double nowMs) const noexcept { return ((double) next + (nowMs - nextEdge) / period) * nominalPeriod; }
+    // Where the next frame begins and how fast the input runs, for outputs to follow.
+    FollowPoint followPoint() const noexcept { return { (double) next * nominalPeriod, nextEdge, speed() }; }
+
     bool isRunning() const noexcept { return running; }
     // True once the loop has had its locking second.
     bool isLocked() const noexcept { return running && runFor >= lockingSeconds; }
@@ -51,6 +66,7 @@ private:
     void setBandwidth (double hz) noexcept;
 
     bool running = false;
+    FrameRate rate { 0, false };
     double nominalPeriod = 40.0;
     double period = 40.0;
     double nextEdge = 0.0;

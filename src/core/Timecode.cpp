@@ -130,6 +130,11 @@ int realFramesOfCount (int n) noexcept
     return n + 2 * (n / countsPerTenMinutes) - 2 * (n / countsPerMinute);
 }
 
+std::int64_t realFrameOf (int counter, bool dropFrame) noexcept
+{
+    return dropFrame ? (std::int64_t) realFramesOfCount (counter) : (std::int64_t) counter;
+}
+
 Timecode splitFrameCount (int n, int fps) noexcept
 {
     const auto f = splitCount (n, fps);

@@ -70,6 +70,8 @@ double framePeriodRate (FrameRate rate) noexcept;
 int frameCountOf (Timecode timecode, int fps) noexcept;
 int millisecondsOf (Timecode timecode, FrameRate rate) noexcept;
 int realFramesOfCount (int n) noexcept;
+// Real frames since 00:00:00:00 of a label counter: drop-frame counters skip labels.
+std::int64_t realFrameOf (int counter, bool dropFrame) noexcept;
 Timecode splitFrameCount (int n, int fps) noexcept;
 int skipDroppedLabels (int counter) noexcept;
 int frameCountFromMilliseconds (int ms, FrameRate rate) noexcept;

@@ -154,24 +154,8 @@ void ReceiverEngine::measureFrame (const InputReading& reading)
         return;
 
     const auto rate = reading.rate.value_or (roller.getRate());
-    if (! ReceiverStatus::isShownRate (rate.fps))
-        return;
-
-    const auto index = rate.dropFrame ? (std::int64_t) realFramesOfCount (reading.frameCount) : (std::int64_t) reading.frameCount;
-    const auto began = reading.frameBeganMs >= 0.0 ? reading.frameBeganMs : clock.highResolutionMs();
-    if (! (rate == dllRate) || ! dll.isRunning())
-    {
-        dllRate = rate;
-        dll.reset (index, began, 1000.0 / framePeriodRate (rate));
-        return;
-    }
-    dll.update (index, began);
-}
-
-double ReceiverEngine::measuredPositionAt (double nowMs) const noexcept
-{
-    const auto nominal = 1000.0 / framePeriodRate (dllRate);
-    return ((double) pace.nextIndex() + (nowMs - pace.nextEdgeMs()) / pace.periodMs()) * nominal;
+    if (ReceiverStatus::isShownRate (rate.fps))
+        dll.take (rate, reading.frameCount, reading.frameBeganMs >= 0.0 ? reading.frameBeganMs : clock.highResolutionMs());
 }
 
 ReceiverEngine::Outcome ReceiverEngine::tick (const InputReading& reading)
@@ -209,7 +193,7 @@ ReceiverEngine::Outcome ReceiverEngine::tick (const InputReading& reading)
         if (reading.arrived && inputState == running && roller.isLocked() && ! roller.isArming() && roller.getMismatchCount() == 0 && dll.isLocked())
         {
             pace = dll;
-            outputs.follow ({ (double) pace.nextIndex() * 1000.0 / framePeriodRate (dllRate), pace.nextEdgeMs(), pace.speed() });
+            outputs.follow (pace.followPoint());
         }
     }
     else
@@ -286,8 +270,8 @@ void ReceiverEngine::advancePosition()
 
     // Once the input's pace is measured the position runs at the input's
     // speed, so that it never drifts off the frames it is compared with.
-    if (pace.isLocked() && dllRate == roller.getRate())
-        positionMs = (int) std::floor (measuredPositionAt (clock.highResolutionMs()));
+    if (pace.isLocked() && pace.getRate() == roller.getRate())
+        positionMs = (int) std::floor (pace.inputMsAt (clock.highResolutionMs()));
 }
 
 void ReceiverEngine::updateRunningFrameCount()

@@ -128,8 +128,6 @@ private:
     void stopRunning (Outcome& outcome);
     void advancePosition();
     void measureFrame (const InputReading& reading);
-    // The input's time now, from its measured edges; only while the loop runs.
-    double measuredPositionAt (double nowMs) const noexcept;
     void updateRunningFrameCount();
 
     TimeSource::Clock& clock;
@@ -145,7 +143,6 @@ private:
     Roller roller;
     FrameDll dll;
     FrameDll pace;
-    FrameRate dllRate { 0, false };
     int inputMode = noMode;
     int inputState = stopped;
     int status = ReceiverStatus::stopped;

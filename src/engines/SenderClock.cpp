@@ -63,15 +63,6 @@ bool SenderClock::readSnapshot (Snapshot& out) const noexcept
     return sequence.load() == before;
 }
 
-namespace
-{
-// Real frames since 00:00:00:00 of a label counter.
-std::int64_t realIndexOf (int counter, bool dropFrame) noexcept
-{
-    return dropFrame ? (std::int64_t) realFramesOfCount (counter) : (std::int64_t) counter;
-}
-} // namespace
-
 bool SenderClock::follow (double targetMs, double instantMs, double speed, double nowMs) noexcept
 {
     if (! running.load() || ! (speed > 0.5 && speed < 2.0))
@@ -84,7 +75,7 @@ bool SenderClock::follow (double targetMs, double instantMs, double speed, doubl
     // The followed grid's frame at or after the target, and when it begins.
     const auto clamped = std::clamp (targetMs, (double) (std::numeric_limits<int>::min() / 2), (double) (std::numeric_limits<int>::max() / 2));
     auto counter = frameCounterAtOrAfter ((int) std::floor (clamped), rate).counter;
-    auto exactMs = (double) realIndexOf (counter, rate.dropFrame) * nominalPeriod;
+    auto exactMs = (double) realFrameOf (counter, rate.dropFrame) * nominalPeriod;
     if (exactMs < clamped)
     {
         counter = rate.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
@@ -93,7 +84,7 @@ bool SenderClock::follow (double targetMs, double instantMs, double speed, doubl
     const auto beginsAt = instantMs + (exactMs - clamped) / speed;
 
     // The same frame on the grid the thread runs on now.
-    const auto frames = (double) (realIndexOf (counter, rate.dropFrame) - realIndexOf (placedCounter.load(), placedDropFrame.load()));
+    const auto frames = (double) (realFrameOf (counter, rate.dropFrame) - realFrameOf (placedCounter.load(), placedDropFrame.load()));
     const auto runningBeginsAt = placedBeginsAtMs.load() + frames * placedPeriodMs.load();
     if (placedDropFrame.load() != rate.dropFrame || std::abs (beginsAt - runningBeginsAt) > followBoundFrames * nominalPeriod)
         return false;
@@ -173,7 +164,7 @@ SenderClock::Step SenderClock::next (double nowMs) noexcept
             // A follow or a wake: the next label stays, its instant moves to
             // the new grid (the same instant for a wake).
             current = s;
-            framesSincePlacement = realIndexOf (counter, s.dropFrame) - realIndexOf (s.firstCounter, s.dropFrame);
+            framesSincePlacement = realFrameOf (counter, s.dropFrame) - realFrameOf (s.firstCounter, s.dropFrame);
         }
         else
         {

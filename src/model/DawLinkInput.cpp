@@ -47,22 +47,6 @@ void DawLinkInput::rename (const juce::String& newName)
     name = newName;
 }
 
-void DawLinkInput::measure (const DawLinkReader::Outcome& outcome, double arrivedAtMs)
-{
-    const auto rate = reader.rate;
-    if (! (rate.dropFrame || rate.fps == 24 || rate.fps == 25 || rate.fps == 30))
-        return;
-
-    const auto index = rate.dropFrame ? (std::int64_t) realFramesOfCount (reader.frameCount) : (std::int64_t) reader.frameCount;
-    if (outcome.started || outcome.jumped || ! (rate == paceRate) || ! pace.isRunning())
-    {
-        paceRate = rate;
-        pace.reset (index, arrivedAtMs, 1000.0 / framePeriodRate (rate));
-        return;
-    }
-    pace.update (index, arrivedAtMs);
-}
-
 void DawLinkInput::apply (const DawLinkReader::Outcome& outcome, double arrivedAtMs)
 {
     if (outcome.accepted)
@@ -72,9 +56,9 @@ void DawLinkInput::apply (const DawLinkReader::Outcome& outcome, double arrivedA
         // A label arrives when the host's audio block that holds its edge is
         // rendered: the loop takes the block's jitter out, and the outputs
         // follow the host's own rate between jumps.
-        measure (outcome, arrivedAtMs);
+        pace.take (reader.rate, reader.frameCount, arrivedAtMs, outcome.started || outcome.jumped);
         if (routings != nullptr && ! outcome.jumped && ! outcome.started && pace.isLocked())
-            routings->followInput (*this, { (double) pace.nextIndex() * 1000.0 / framePeriodRate (paceRate), pace.nextEdgeMs(), pace.speed() });
+            routings->followInput (*this, pace.followPoint());
 
         // A start relocates as well: the outputs may have run on past the
         // point where the host stopped, and a host that resumes exactly one

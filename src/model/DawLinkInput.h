@@ -56,7 +56,6 @@ public:
 
 private:
     void apply (const DawLinkReader::Outcome& outcome, double arrivedAtMs);
-    void measure (const DawLinkReader::Outcome& outcome, double arrivedAtMs);
     void appendLogRecord();
 
     RoutingTable* routings = nullptr;
@@ -64,7 +63,6 @@ private:
     juce::String name;
     DawLinkReader reader;
     FrameDll pace;
-    FrameRate paceRate { 0, false };
     Listener* listener = nullptr;
     juce::OwnedArray<LogRecord> pendingLogRecords;
 

@@ -117,6 +117,37 @@ struct DawLinkOutcomes : DawLinkInput::Listener
         jumps += o.jumped && ! o.started;
     }
 };
+// A workspace with a DAW-link input following "Deck" routed to one 25 fps
+// output, on a test clock, its log captured.
+struct DawLinkShow
+{
+    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
+    CapturingLogger log;
+    Workspace workspace { clock };
+    DawLinkInput* reader = nullptr;
+    WorkspaceOutput* output = nullptr;
+
+    DawLinkShow()
+    {
+        reader = workspace.addDawLinkInput ("DAW", 0, DawLinkPackets::listed ("Deck"));
+        WorkspaceOutput::Settings foh;
+        foh.name = "FOH";
+        foh.fromDocument = true;
+        foh.frameRateIndex = 1;
+        output = workspace.addOutput (foh);
+        if (! isRouted())
+            return;
+
+        Routing r;
+        r.input = reader;
+        r.output = &output->getEngine();
+        r.inputName = "DAW";
+        r.outputName = "FOH";
+        workspace.getRoutings().add (r);
+    }
+
+    bool isRouted() const { return reader != nullptr && output != nullptr; }
+};
 } // namespace
 
 // The program stalls for 150 ms while the plug-in goes on sending one label
@@ -125,9 +156,12 @@ struct DawLinkOutcomes : DawLinkInput::Listener
 // is never moved.
 TEST (Workspace, AStallOfTheProgramIsNoSilenceOfTheDawLink)
 {
-    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
-    CapturingLogger log;
-    Workspace workspace { clock };
+    DawLinkShow show;
+    ASSERT_TRUE (show.isRouted());
+    auto& clock = show.clock;
+    auto& workspace = show.workspace;
+    auto* reader = show.reader;
+    auto* output = show.output;
     ASSERT_TRUE (workspace.getDawLinkSocket().bind (0));
     const auto port = workspace.getDawLinkSocket().getBoundPort();
     juce::DatagramSocket plugIn;
@@ -142,17 +176,6 @@ TEST (Workspace, AStallOfTheProgramIsNoSilenceOfTheDawLink)
         send (DawLinkPackets::timecodeOfCount (9, label++, fps25));
     };
 
-    auto* reader = workspace.addDawLinkInput ("DAW", 0, DawLinkPackets::listed ("Deck"));
-    WorkspaceOutput::Settings foh;
-    foh.name = "FOH";
-    auto* output = workspace.addOutput (foh);
-    ASSERT_TRUE (reader != nullptr && output != nullptr);
-    Routing r;
-    r.input = reader;
-    r.output = &output->getEngine();
-    r.inputName = "DAW";
-    r.outputName = "FOH";
-    workspace.getRoutings().add (r);
     DawLinkOutcomes outcomes;
     reader->setListener (&outcomes);
 
@@ -195,7 +218,7 @@ TEST (Workspace, AStallOfTheProgramIsNoSilenceOfTheDawLink)
     EXPECT_EQ (outcomes.jumps, 0);
     EXPECT_EQ (reader->getReader().frameCount, label - 1);
     EXPECT_TRUE (output->getEngine().isRunning());
-    EXPECT_FALSE (log.getLines().joinIntoString ("\n").contains ("Relocated"));
+    EXPECT_FALSE (show.log.getLines().joinIntoString ("\n").contains ("Relocated"));
 
     // Real silence still stops it.
     tickFor (120);
@@ -209,22 +232,11 @@ TEST (Workspace, AStallOfTheProgramIsNoSilenceOfTheDawLink)
 // again.
 TEST (Workspace, ADawLinkOutputRunsAtTheHostsRate)
 {
-    TimeSource::TestClock clock { 5000, 5000.0, 1'700'000'000'000 };
-    CapturingLogger log;
-    Workspace workspace { clock };
-    auto* reader = workspace.addDawLinkInput ("DAW", 0, DawLinkPackets::listed ("Deck"));
-    WorkspaceOutput::Settings foh;
-    foh.name = "FOH";
-    foh.fromDocument = true;
-    foh.frameRateIndex = 1;
-    auto* output = workspace.addOutput (foh);
-    ASSERT_TRUE (reader != nullptr && output != nullptr);
-    Routing r;
-    r.input = reader;
-    r.output = &output->getEngine();
-    r.inputName = "DAW";
-    r.outputName = "FOH";
-    workspace.getRoutings().add (r);
+    DawLinkShow show;
+    ASSERT_TRUE (show.isRouted());
+    auto& clock = show.clock;
+    auto* reader = show.reader;
+    auto* output = show.output;
 
     const auto feed = [&] (const std::vector<std::uint8_t>& d)
     { reader->handleDatagram (d.data(), (int) d.size()); };
@@ -249,5 +261,5 @@ TEST (Workspace, ADawLinkOutputRunsAtTheHostsRate)
     ASSERT_TRUE (output->getEngine().isRunning());
     EXPECT_NEAR ((double) output->getEngine().currentTarget(), (double) reader->getInputTimeMs(), 40.0) << "within a frame of the host";
     EXPECT_NEAR (reader->getPace().speed(), speed, 2e-4);
-    EXPECT_FALSE (log.getLines().joinIntoString ("\n").contains ("Relocated"));
+    EXPECT_FALSE (show.log.getLines().joinIntoString ("\n").contains ("Relocated"));
 }
