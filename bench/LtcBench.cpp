@@ -8,6 +8,8 @@
 
 #include "codecs/ltc/LtcReceiver.h"
 #include "codecs/ltc/LtcSender.h"
+#include "core/FrameSchedule.h"
+#include "core/TimeSource.h"
 #include "support/FakeAudioDevice.h"
 
 // One second of 48 kHz audio per iteration, in device-sized blocks, for the
@@ -23,16 +25,25 @@ FrameRate rateArg (const benchmark::State& state) noexcept
     return state.range (0) != 0 ? fps2997 : fps25;
 }
 
-std::vector<float> senderSecond (FrameRate rate)
+// The encoder renders on a frame schedule against the program's clock; here
+// the clock moves on with the rendered audio, as it would with a device.
+void startOnSchedule (LtcSender& sender, FrameSchedule& frames, FrameRate rate)
 {
-    FakeAudioDevice device ("Bench", sampleRate);
-    LtcSender sender;
-    sender.audioDeviceAboutToStart (&device);
+    frames.publish (0, TimeSource::highResolutionMs(), 1000.0 / framePeriodRate (rate), rate.dropFrame, false);
+    sender.setSchedule (&frames);
     sender.fps = rate.fps;
     sender.dropFrame = rate.dropFrame;
-    sender.startTimeMs = 0;
-    sender.frameCounter = 0;
     sender.running = true;
+}
+
+std::vector<float> senderSecond (FrameRate rate)
+{
+    const TimeSource::TestClock clock;
+    FakeAudioDevice device ("Bench", sampleRate);
+    FrameSchedule frames;
+    LtcSender sender;
+    sender.audioDeviceAboutToStart (&device);
+    startOnSchedule (sender, frames, rate);
 
     std::vector<float> audio (samplesPerIteration), spare (samplesPerIteration);
     float* outputs[] = { audio.data(), spare.data() };
@@ -44,12 +55,12 @@ void LtcSenderRender (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto rate = rateArg (state);
+    TimeSource::TestClock clock;
     FakeAudioDevice device ("Bench", sampleRate);
+    FrameSchedule frames;
     LtcSender sender;
     sender.audioDeviceAboutToStart (&device);
-    sender.fps = rate.fps;
-    sender.dropFrame = rate.dropFrame;
-    sender.running = true;
+    startOnSchedule (sender, frames, rate);
 
     std::array<std::vector<float>, 2> buffers { std::vector<float> (blockSize), std::vector<float> (blockSize) };
     float* outputs[] = { buffers[0].data(), buffers[1].data() };
@@ -59,6 +70,7 @@ void LtcSenderRender (benchmark::State& state)
         for (int done = 0; done < samplesPerIteration; done += blockSize)
         {
             sender.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, blockSize, {});
+            clock.advance (blockSize * 1000.0 / sampleRate);
             benchmark::DoNotOptimize (buffers[0].data());
         }
 

@@ -12,6 +12,8 @@
 
 #include "codecs/ltc/LtcReceiver.h"
 #include "codecs/ltc/LtcSender.h"
+#include "core/FrameSchedule.h"
+#include "core/TimeSource.h"
 #include "support/FakeAudioDevice.h"
 
 // The LTC codecs against libltc on the same job in one process: ten seconds
@@ -56,9 +58,13 @@ int totalSamples (const Job& job)
     return (int) (secondsOfAudio * job.sampleRate) / job.blockSize * job.blockSize;
 }
 
-void startSender (LtcSender& sender, FakeAudioDevice& device, FrameRate rate)
+// The encoder renders on a frame schedule against the program's clock; here
+// the clock moves on with the rendered audio, as it would with a device.
+void startSender (LtcSender& sender, FrameSchedule& frames, FakeAudioDevice& device, FrameRate rate)
 {
     sender.audioDeviceAboutToStart (&device);
+    frames.publish (0, TimeSource::highResolutionMs(), 1000.0 / framePeriodRate (rate), rate.dropFrame, false);
+    sender.setSchedule (&frames);
     sender.fps = rate.fps;
     sender.dropFrame = rate.dropFrame;
     sender.running = true;
@@ -69,16 +75,22 @@ void startSender (LtcSender& sender, FakeAudioDevice& device, FrameRate rate)
 // also returns the audio of the ten seconds.
 double mirevoEncode (const Job& job, std::vector<float>* audio)
 {
+    TimeSource::TestClock clock;
     FakeAudioDevice device ("Measure", job.sampleRate);
+    FrameSchedule frames;
     LtcSender sender;
-    startSender (sender, device, job.rate);
+    startSender (sender, frames, device, job.rate);
+    const auto blockMs = job.blockSize * 1000.0 / job.sampleRate;
 
     const int total = totalSamples (job);
     std::vector<float> left ((size_t) job.blockSize), right ((size_t) job.blockSize);
     float* outputs[] = { left.data(), right.data() };
 
     for (int done = 0; done < (int) job.sampleRate; done += job.blockSize)
+    {
         sender.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, job.blockSize, {});
+        clock.advance (blockMs);
+    }
     sender.handlePostedFrames();
 
     if (audio != nullptr)
@@ -93,6 +105,7 @@ double mirevoEncode (const Job& job, std::vector<float>* audio)
         for (int b = 0; b < blocksPerDrain && done < total; ++b, done += job.blockSize)
         {
             sender.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, job.blockSize, {});
+            clock.advance (blockMs);
 
             if (audio != nullptr)
                 audio->insert (audio->end(), left.begin(), left.end());

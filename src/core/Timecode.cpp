@@ -163,6 +163,11 @@ int labelOfRealFrame (std::int64_t r) noexcept
     return toInt (countsPerTenMinutes * (r / 17982) + j + 2 * ((j - 2) / 1798));
 }
 
+int counterOfRealFrame (std::int64_t realFrame, bool dropFrame) noexcept
+{
+    return dropFrame && realFrame > 0 ? labelOfRealFrame (realFrame) : toInt (realFrame);
+}
+
 int frameCountFromMilliseconds (int ms, FrameRate rate) noexcept
 {
     if (rate.dropFrame)

@@ -72,6 +72,8 @@ int millisecondsOf (Timecode timecode, FrameRate rate) noexcept;
 int realFramesOfCount (int n) noexcept;
 // Real frames since 00:00:00:00 of a label counter: drop-frame counters skip labels.
 std::int64_t realFrameOf (int counter, bool dropFrame) noexcept;
+// The label counter of a real frame; real frames before 00:00:00:00 keep their index.
+int counterOfRealFrame (std::int64_t realFrame, bool dropFrame) noexcept;
 Timecode splitFrameCount (int n, int fps) noexcept;
 int skipDroppedLabels (int counter) noexcept;
 int frameCountFromMilliseconds (int ms, FrameRate rate) noexcept;

@@ -35,32 +35,8 @@ void SenderClock::setRate (FrameRate rate) noexcept
 
 void SenderClock::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df, bool continuous) noexcept
 {
-    sequence.fetch_add (1); // odd: a placement is being written
-    placedCounter.store (firstCounter);
-    placedBeginsAtMs.store (firstBeginsAtMs);
-    placedPeriodMs.store (periodMs);
-    placedDropFrame.store (df);
-    placedContinuous.store (continuous);
-    if (! continuous)
-        placedGeneration.fetch_add (1);
-    sequence.fetch_add (1);
-    DeadlineWait::wakeAll (sequence);
-}
-
-bool SenderClock::readSnapshot (Snapshot& out) const noexcept
-{
-    const auto before = sequence.load();
-    if ((before & 1u) != 0)
-        return false;
-
-    out.firstCounter = placedCounter.load();
-    out.firstBeginsAtMs = placedBeginsAtMs.load();
-    out.periodMs = placedPeriodMs.load();
-    out.dropFrame = placedDropFrame.load();
-    out.continuous = placedContinuous.load();
-    out.generation = placedGeneration.load();
-    out.sequence = before;
-    return sequence.load() == before;
+    schedule.publish (firstCounter, firstBeginsAtMs, periodMs, df, continuous);
+    DeadlineWait::wakeAll (schedule.sequenceWord());
 }
 
 bool SenderClock::follow (double targetMs, double instantMs, double speed, double nowMs) noexcept
@@ -84,9 +60,9 @@ bool SenderClock::follow (double targetMs, double instantMs, double speed, doubl
     const auto beginsAt = instantMs + (exactMs - clamped) / speed;
 
     // The same frame on the grid the thread runs on now.
-    const auto frames = (double) (realFrameOf (counter, rate.dropFrame) - realFrameOf (placedCounter.load(), placedDropFrame.load()));
-    const auto runningBeginsAt = placedBeginsAtMs.load() + frames * placedPeriodMs.load();
-    if (placedDropFrame.load() != rate.dropFrame || std::abs (beginsAt - runningBeginsAt) > followBoundFrames * nominalPeriod)
+    const auto placed = schedule.lastPlaced();
+    const auto runningBeginsAt = placed.beginsAtMs (placed.indexOf (counter));
+    if (placed.dropFrame != rate.dropFrame || std::abs (beginsAt - runningBeginsAt) > followBoundFrames * nominalPeriod)
         return false;
 
     anchorTarget.store ((std::int64_t) std::floor (clamped + (nowMs - instantMs) * speed));
@@ -107,8 +83,8 @@ SenderClock::Placement SenderClock::locate (std::int64_t targetMs, double nowMs)
     anchorTarget.store (targetMs);
     anchorInstant.store (nowMs);
     placedDelayMs = placement.delayMs;
-    frameCounter.store (placement.start.counter);
     publish (placement.start.counter, nowMs + placement.delayMs, framePeriodMs(), rate.dropFrame);
+    frameCounter.place (schedule.sequenceWord().load(), placement.start.counter);
     return placement;
 }
 
@@ -120,7 +96,8 @@ void SenderClock::start (double nowMs) noexcept
     // The last placement was made while stopped: its frames begin from now.
     anchorInstant.store (nowMs);
     running.store (true);
-    publish (placedCounter.load(), nowMs + placedDelayMs, placedPeriodMs.load(), placedDropFrame.load());
+    const auto placed = schedule.lastPlaced();
+    publish (placed.firstCounter, nowMs + placedDelayMs, placed.periodMs, placed.dropFrame);
 }
 
 void SenderClock::stop (double nowMs) noexcept
@@ -138,7 +115,8 @@ void SenderClock::stop (double nowMs) noexcept
 void SenderClock::wake() noexcept
 {
     // Same placement again under a new sequence number: the sleeper wakes and looks.
-    publish (placedCounter.load(), placedBeginsAtMs.load(), placedPeriodMs.load(), placedDropFrame.load(), true);
+    const auto placed = schedule.lastPlaced();
+    publish (placed.firstCounter, placed.firstBeginsAtMs, placed.periodMs, placed.dropFrame, true);
 }
 
 std::int64_t SenderClock::targetTimeAt (double nowMs) const noexcept
@@ -152,60 +130,45 @@ std::int64_t SenderClock::targetTimeAt (double nowMs) const noexcept
 
 SenderClock::Step SenderClock::next (double nowMs) noexcept
 {
-    Snapshot s;
-    if (! readSnapshot (s))
-        return { false, counter, false, nowMs, s.sequence }; // a placement is being written: look again
-
-    if (s.sequence != seenSequence)
-    {
-        seenSequence = s.sequence;
-        if (s.continuous && s.generation == seenGeneration)
-        {
-            // A follow or a wake: the next label stays, its instant moves to
-            // the new grid (the same instant for a wake).
-            current = s;
-            framesSincePlacement = realFrameOf (counter, s.dropFrame) - realFrameOf (s.firstCounter, s.dropFrame);
-        }
-        else
-        {
-            current = s;
-            seenGeneration = s.generation;
-            counter = s.firstCounter;
-            framesSincePlacement = 0;
-            sentSincePlacement = false;
-        }
-    }
-
-    const auto beginsAt = [this] (std::int64_t n)
-    { return current.firstBeginsAtMs + (double) n * current.periodMs; };
+    // A placement being written is taken on the next call; until then the
+    // thread runs on the one it has.
+    if (cursor.refresh (schedule) == FrameSchedule::Cursor::Refresh::placed)
+        sentSincePlacement = false;
+    if (! cursor.hasPlacement())
+        return { false, 0, false, nowMs, schedule.sequenceWord().load() }; // the first placement is still being written
 
     const bool firstOfPlacement = ! sentSincePlacement;
-    if (nowMs < beginsAt (framesSincePlacement))
-        return { false, counter, firstOfPlacement, beginsAt (framesSincePlacement), s.sequence };
+    if (nowMs < cursor.beginsAtMs())
+        return { false, cursor.counter(), firstOfPlacement, cursor.beginsAtMs(), cursor.sequence() };
 
     // Behind by whole frames (a stalled thread): the missed labels go out now,
     // one per call, unless too many were missed.
-    const auto behind = (std::int64_t) std::floor ((nowMs - beginsAt (framesSincePlacement)) / current.periodMs);
+    const auto behind = (std::int64_t) std::floor ((nowMs - cursor.beginsAtMs()) / cursor.periodMs());
     int skipped = 0;
     if (behind > maximumCatchUpFrames)
     {
-        const auto skippedFrom = counter;
-        for (std::int64_t k = 0; k < behind; ++k)
-            counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
-        framesSincePlacement += behind;
+        const auto skippedFrom = cursor.counter();
+        cursor.advance (behind);
         skipped = (int) std::min<std::int64_t> (behind, std::numeric_limits<int>::max());
 
-        lastLateWake.store ((std::int64_t) ((std::uint64_t) (std::uint32_t) skippedFrom << 32 | (std::uint32_t) counter));
+        lastLateWake.store ((std::int64_t) ((std::uint64_t) (std::uint32_t) skippedFrom << 32 | (std::uint32_t) cursor.counter()));
         lateWakes.fetch_add (1);
     }
 
-    Step step { true, counter, firstOfPlacement, beginsAt (framesSincePlacement), s.sequence, skipped };
+    Step step { true, cursor.counter(), firstOfPlacement, cursor.beginsAtMs(), cursor.sequence(), skipped };
     sentSincePlacement = true;
-    frameCounter.store (counter);
-
-    counter = current.dropFrame ? skipDroppedLabels (counter + 1) : counter + 1;
-    ++framesSincePlacement;
+    frameCounter.sent (step.sequence, step.counter);
+    cursor.advance();
     return step;
+}
+
+void SenderClock::ShownCounter::sent (std::uint32_t sequence, int counter) noexcept
+{
+    auto shown = word.load();
+    // Sequence numbers wrap: "older" is a negative distance.
+    while ((std::int32_t) (sequence - (std::uint32_t) (shown >> 32)) >= 0)
+        if (word.compare_exchange_weak (shown, pack (sequence, counter)))
+            return;
 }
 
 SenderClock::LateWakes SenderClock::takeLateWakes() noexcept

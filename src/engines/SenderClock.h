@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/FrameSchedule.h"
 #include "core/Timecode.h"
 
 // The frame clock of an output: where the output is (target time and frame
@@ -10,11 +11,10 @@
 // fractional frame periods never accumulate.
 //
 // The message thread places the schedule (`locate`, `start`, `stop`); the
-// sender thread asks `next` what to do at a given instant. A placement is
-// published as one generation of fields under a sequence number, so the
-// sender thread never mixes an old counter with a new instant, and the
+// sender thread asks `next` what to do at a given instant. The schedule's
 // sequence number is also the word the sender thread sleeps on: a new
-// placement wakes it at once instead of at the end of its sleep.
+// placement wakes it at once instead of at the end of its sleep. Other
+// readers (an LTC encoder) walk the same schedule with cursors of their own.
 class SenderClock
 {
 public:
@@ -94,43 +94,41 @@ public:
     };
     LateWakes takeLateWakes() noexcept;
 
-    // What the clock shows: the counter of the frame most recently placed or sent.
-    std::atomic<int> frameCounter { 0 };
+    // What the clock shows: the counter of the frame most recently placed or
+    // sent. A frame the sender thread sends from a placement older than the
+    // one shown never overwrites it, so a relocation is judged and logged
+    // from the label the output really left off at.
+    class ShownCounter
+    {
+    public:
+        int load() const noexcept { return (int) (std::uint32_t) word.load(); }
+        // Message thread, after publishing placement `sequence`.
+        void place (std::uint32_t sequence, int counter) noexcept { word.store (pack (sequence, counter)); }
+        // Sender thread: frame `counter` of placement `sequence` went out.
+        void sent (std::uint32_t sequence, int counter) noexcept;
 
-    const std::atomic<std::uint32_t>& sequenceWord() const noexcept { return sequence; }
-    std::atomic<std::uint32_t>& sequenceWord() noexcept { return sequence; }
+    private:
+        static std::uint64_t pack (std::uint32_t sequence, int counter) noexcept { return (std::uint64_t) sequence << 32 | (std::uint32_t) counter; }
+        std::atomic<std::uint64_t> word { 0 };
+    };
+    ShownCounter frameCounter;
+
+    const std::atomic<std::uint32_t>& sequenceWord() const noexcept { return schedule.sequenceWord(); }
+    std::atomic<std::uint32_t>& sequenceWord() noexcept { return schedule.sequenceWord(); }
+
+    // Where the frames begin, for the output's other codecs to run on.
+    const FrameSchedule& getSchedule() const noexcept { return schedule; }
 
 private:
-    struct Snapshot
-    {
-        std::uint32_t sequence = 0;
-        int firstCounter = 0;
-        double firstBeginsAtMs = 0.0;
-        double periodMs = 40.0;
-        bool dropFrame = false;
-        // A follow: the thread keeps its next label and takes only the grid,
-        // unless it has not yet seen the placement of `generation`.
-        bool continuous = false;
-        std::uint32_t generation = 0;
-    };
-
-    bool readSnapshot (Snapshot& out) const noexcept;
     void publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df, bool continuous = false) noexcept;
 
     std::atomic<int> nominalFps { 24 };
     std::atomic<bool> dropFrame { false };
     std::atomic<double> realRate { 24.0 };
 
-    // Written by the message thread under `sequence` (odd while writing), read
-    // by the sender thread and the display.
-    std::atomic<std::uint32_t> sequence { 0 };
-    std::atomic<int> placedCounter { 0 };
-    std::atomic<double> placedBeginsAtMs { 0.0 };
-    std::atomic<double> placedPeriodMs { 1000.0 / 24.0 };
-    std::atomic<bool> placedDropFrame { false };
-    std::atomic<bool> placedContinuous { false };
-    // Counts the placements that move which label comes next.
-    std::atomic<std::uint32_t> placedGeneration { 0 };
+    // Placed by the message thread; read by the sender thread, the display
+    // and the output's LTC encoder.
+    FrameSchedule schedule;
 
     // Target time: `anchorTarget` at `anchorInstant`, running on while `running`.
     std::atomic<std::int64_t> anchorTarget { 0 };
@@ -144,10 +142,6 @@ private:
     std::atomic<std::int64_t> lastLateWake { 0 }; // from << 32 | resumed at, as unsigned halves
 
     // Sender thread only.
-    std::uint32_t seenSequence = ~0u;
-    std::uint32_t seenGeneration = ~0u;
-    int counter = 0;
-    std::int64_t framesSincePlacement = 0;
+    FrameSchedule::Cursor cursor;
     bool sentSincePlacement = false;
-    Snapshot current;
 };

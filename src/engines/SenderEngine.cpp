@@ -33,6 +33,7 @@ SenderEngine::SenderEngine (TimeSource::Clock& timeToUse, const juce::String& na
     , threadName (nameToUse)
 {
     ltcSender.setOwner (this);
+    ltcSender.setSchedule (&clock.getSchedule());
     mtcSender.setOwner (this);
     artNetSender.setOwner (this);
     artNetSender.setDestination (artNetDestination);
@@ -98,8 +99,9 @@ void SenderEngine::startInput (int priority)
     // so that turn sends the placed frame instead of counting past it.
     outputState = outputRunning;
     artNetSender.running = true;
-    ltcSender.running = true;
     clock.start (time.highResolutionMs());
+    // After the start is placed, so the encoder never renders the stopped placement.
+    ltcSender.running = true;
     threadRunFlag = true;
     if (! isThreadRunning())
         startThread();
@@ -190,11 +192,6 @@ void SenderEngine::syncToInput (int timeMs, Relocation cause)
     const auto continuing = rate.dropFrame ? skipDroppedLabels (sentBefore + 1) : sentBefore + 1;
     if (isRunning() && placement.start.counter != continuing)
         logRelocation (sentBefore, placement.start.counter, cause);
-
-    // The LTC encoder runs on the audio clock: it starts the same frame at the same instant.
-    ltcSender.startTimeMs = time.wallClockMs() + (juce::int64) std::llround (placement.delayMs);
-    ltcSender.frameCounter = placement.start.counter;
-    ltcSender.resync = true;
 
     if (listener != nullptr)
         listener->positionChanged();

@@ -400,6 +400,27 @@ TEST (TimecodeDayProperties, SkipDroppedLabelsGivesTheFirstValidLabelAtOrAfter)
     EXPECT_EQ (failures.count, 0) << failures.examples;
 }
 
+TEST (TimecodeDayProperties, RealFramesAndLabelsMapBothWaysAndCountOneByOne)
+{
+    for (const auto rate : { fps25, fps2997 })
+    {
+        Failures failures;
+        int label = 0;
+
+        for (std::int64_t real = 0; real < 30 * 86'400; ++real)
+        {
+            const int counter = counterOfRealFrame (real, rate.dropFrame);
+            if (counter != label || realFrameOf (counter, rate.dropFrame) != real)
+                failures.add ([&]
+                              { return std::to_string (real) + " -> " + std::to_string (counter); });
+            label = nextLabel (label, rate);
+        }
+
+        EXPECT_EQ (failures.count, 0) << rateName (rate) << failures.examples;
+        EXPECT_EQ (counterOfRealFrame (-3, rate.dropFrame), -3) << "before midnight, the index itself";
+    }
+}
+
 TEST (TimecodeDayProperties, FrameCounterAtOrAfterAdvancesOneFrameAtATime)
 {
     for (const auto rate : allRates)

@@ -62,9 +62,9 @@ void runLtcLoop()
     const auto labelsStartAt = TimeSource::wallClockMs() + 300;
     source.fps = 25;
     source.outputChannel = 0;
-    source.startTimeMs = labelsStartAt;
-    source.frameCounter = ten;
-    source.resync = true;
+    FrameSchedule sourceFrames;
+    sourceFrames.publish (ten, TimeSource::highResolutionMs() + 300.0, 40.0, false, false);
+    source.setSchedule (&sourceFrames);
     source.running = true;
     const ScopedAudioCallback sourceRegistration (devices, source);
 

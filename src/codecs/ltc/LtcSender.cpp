@@ -31,9 +31,11 @@ constexpr std::array<int, 16> syncWord { 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 
 constexpr double slowestSampleRate = 8000.0;
 // The slowest rate the encoder renders, for sizing the queue up front.
 constexpr double slowestFrameRate = 24.0;
-// Keeps a runaway relocation far enough from the int limits that counting on
+// Keeps a runaway placement far enough from the int limits that counting on
 // from it cannot overflow.
 constexpr double counterLimit = 1 << 30;
+// Without a schedule the signal stays silent in runs of this many samples.
+constexpr int idleRun = 64;
 constexpr int postedFramePollMs = 10;
 // A frame's runs are written in whole groups of four samples: the last may
 // reach three samples past the frame.
@@ -54,9 +56,9 @@ constexpr std::array<BcdField, 4> labelFields { {
     { 48, 56, 2 },
 } };
 
-int truncateCounter (double value) noexcept
+std::int64_t wholeFrames (double value) noexcept
 {
-    return (int) std::clamp (value, -counterLimit, counterLimit);
+    return (std::int64_t) std::clamp (value, -counterLimit, counterLimit);
 }
 } // namespace
 
@@ -80,6 +82,12 @@ LtcSender::~LtcSender()
 
 void LtcSender::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
+    // A started device counts its samples from zero on a clock of its own.
+    deviceClock = {};
+    blockPosition = 0;
+    inStream = false;
+    emptyQueue();
+
     activeOutputNames.clear();
     sampleRate = 0.0;
 
@@ -87,12 +95,13 @@ void LtcSender::audioDeviceAboutToStart (juce::AudioIODevice* device)
     {
         activeOutputNames = AudioDeviceNames::activeChannelNames (*device, false);
         sampleRate = device->getCurrentSampleRate();
+        outputLatencyMs = sampleRate > 0.0 ? device->getOutputLatencyInSamples() * 1000.0 / sampleRate : 0.0;
     }
 
     // Room for the low-water mark, the longest leading silence and the longest
-    // frame, so that the audio thread never has to grow the queue.
-    const auto longestFrame = (size_t) std::ceil (std::max (sampleRate, 0.0) / slowestFrameRate) + 2;
-    queue.resize (std::max ((size_t) queueEnd, (size_t) queueLowWater + 2 * longestFrame) + runOverrun);
+    // stretched frame, so that the audio thread never has to grow the queue.
+    const auto longest = (size_t) std::ceil (std::max (sampleRate, 0.0) / slowestFrameRate * (1.0 + longestFrame)) + 2;
+    queue.resize (std::max ((size_t) queueEnd, (size_t) queueLowWater + 2 * longest) + runOverrun);
 
     // Frames come only from a device; until one starts there is nothing to collect.
     if (! isTimerRunning())
@@ -114,18 +123,36 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
         if (outputChannelData[channel] != nullptr)
             juce::FloatVectorOperations::clear (outputChannelData[channel], numSamples);
 
-    const int channel = outputChannel.load();
-
-    if (channel < 0 || channel >= numOutputChannels)
-        return;
-
     // Read once per block, so that a frame never mixes two rates.
     blockFps = fps.load();
 
     if (sampleRate < slowestSampleRate || blockFps <= 0)
         return;
 
+    // The device's sample clock against the program's, from when each block
+    // is asked for: kept even while nothing is heard, so a signal that comes
+    // back lands on its edges at once.
+    const auto now = TimeSource::highResolutionMs();
+    if (deviceClock.isRunning())
+        deviceClock.update (blockPosition, now);
+    else
+        deviceClock.reset (blockPosition, now, sampleRate);
+
+    const int channel = outputChannel.load();
+
+    if (channel < 0 || channel >= numOutputChannels)
+    {
+        // Nothing is rendered; time goes on, and the signal starts again from
+        // silence on the frame due when the channel is back.
+        blockPosition += numSamples;
+        emptyQueue();
+        inStream = false;
+        return;
+    }
+
     float* const output = outputChannelData[channel];
+
+    const auto* frames = schedule.load();
 
     int i = 0;
 
@@ -133,19 +160,10 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
     {
         int run = numSamples - i;
 
-        if (running.load())
+        if (running.load() && frames != nullptr)
         {
-            // Taking the flag before reading the fields means that a relocation
-            // landing while this one is applied sets it again for the next check.
-            // The plain load first keeps the read-modify-write off the common path.
-            if (resync.load() && resync.exchange (false))
-                resyncToStartTime();
-
             if (queuedSamples() < queueLowWater)
-            {
-                ++renderCounter;
-                addFrame();
-            }
+                addFrame (*frames, blockPosition + i + queuedSamples());
 
             // No frame is due before the queue falls below the low-water mark,
             // so the samples until then go out in one run.
@@ -154,6 +172,7 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
         else
         {
             emptyQueue();
+            inStream = false;
         }
 
         const int fromQueue = std::min (run, queuedSamples());
@@ -164,59 +183,91 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
         queueHead += fromQueue;
         i += run;
     }
+
+    blockPosition += numSamples;
 }
 
-void LtcSender::resyncToStartTime()
+double LtcSender::edgeOf (std::int64_t index) const noexcept
 {
-    const int nominal = blockFps;
-    const double late = (double) (TimeSource::wallClockMs() - startTimeMs.load()) * 0.001;
-    const double x = nominal * late;
-    const double framesAhead = std::ceil (x);
-
-    // A start already due or late skips to the next frame boundary and pads
-    // up to it; one due in the future waits in silence for its instant.
-    renderCounter = truncateCounter (frameCounter.load() + framesAhead);
-    leadMs.store ((int) (leadMs.load() + (framesAhead - x) / nominal * 1000.0));
-
-    emptyQueue();
-    appendToQueue (0.0f, (int) (leadMs.load() / 1000.0 * sampleRate));
-    addFrame();
-
-    leadMs.store (0);
+    // The sample played at the instant the frame begins. An edge half-way
+    // between two samples goes to the later one whatever the rounding of
+    // the clock arithmetic, so that frames of a fractional length alternate.
+    return deviceClock.positionAt (cursor.placement().beginsAtMs (index) - outputLatencyMs) + 1e-6;
 }
 
-void LtcSender::addFrame()
+void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosition)
 {
-    const bool drop = dropFrame.load();
-    const int nominal = blockFps;
-
-    if (drop)
-        renderCounter = skipDroppedLabels (renderCounter);
-
-    const double samplesPerFrame = sampleRate / framePeriodRate ({ nominal, drop });
-    const double t = std::floor (samplesPerFrame);
-    const double u = samplesPerFrame - t;
-    const double k = framesRendered;
-
-    // Alternating t and t + 1 samples keeps the long-run average exact, so
-    // the output never drifts from the device's sample clock.
-    samplesThisFrame = (int) t + (int) (std::floor (k * u) - std::floor ((k - 1.0) * u));
-    ++framesRendered;
-
-    // A frame before 00:00:00.00 is due but has no label: it takes its place
-    // in time as silence, so that frame 0 starts exactly when it is due.
-    if (renderCounter < 0)
+    const auto queuedAtCall = queuedSamples();
+    const auto refreshed = cursor.refresh (frames);
+    if (! cursor.hasPlacement())
     {
-        appendToQueue (0.0f, samplesThisFrame);
+        appendToQueue (0.0f, idleRun);
         return;
     }
 
-    encodedCount = renderCounter < 1 ? 0 : renderCounter;
-    const auto timecode = splitFrameCount (encodedCount, nominal);
-    label = { timecode.seconds, timecode.frames, timecode.minutes, timecode.hours };
+    const auto frameSamples = cursor.periodMs() / 1000.0 * deviceClock.sampleRate();
+    const auto position = (double) queueEndPosition;
+    auto index = cursor.frameIndex();
 
-    const double f = timecode.frames;
-    patternLength = std::round (f * samplesPerFrame) - std::floor (f * samplesPerFrame) + t;
+    if (! inStream)
+    {
+        // From silence: the first frame starts on its own edge. Whole frames
+        // before that edge go out with the labels before it, and a start
+        // already under way skips to the next edge, so the silence before
+        // the first frame is always shorter than a frame.
+        // (A millionth of a frame of slack keeps an edge that is due exactly
+        // on a boundary from falling to either side by rounding.)
+        const auto ahead = (edgeOf (index) - position) / frameSamples;
+        index += ahead >= 0.0 ? -wholeFrames (std::floor (ahead + 1e-6))
+                              : wholeFrames (std::ceil (-ahead - 1e-6));
+        const auto silence = std::max<std::int64_t> (0, std::llround (edgeOf (index)) - queueEndPosition);
+        appendToQueue (0.0f, (int) std::min<std::int64_t> (silence, (std::int64_t) std::ceil (frameSamples)));
+    }
+    else if (refreshed == FrameSchedule::Cursor::Refresh::placed)
+    {
+        // A new placement while the signal runs: the label whose edge lies
+        // nearest the running signal's next edge starts there, so the
+        // waveform goes on without a break and moves onto the new grid
+        // within the frame.
+        index += wholeFrames (std::round ((position - edgeOf (index)) / frameSamples));
+    }
+    else
+    {
+        // The next label, unless its edge has long passed (a stalled device):
+        // then the label due now.
+        const auto late = position - edgeOf (index);
+        if (late > shortestFrame * frameSamples)
+            index += wholeFrames (std::round (late / frameSamples));
+    }
+
+    cursor.advance (index - cursor.frameIndex());
+
+    // The frame ends where the next label's edge falls, within the bounds a
+    // reader follows; the next frame starts where this one ends.
+    const auto frameBegin = queueEndPosition + (queuedSamples() - queuedAtCall);
+    const auto length = std::clamp<std::int64_t> (std::llround (edgeOf (index + 1)) - frameBegin,
+                                                  (std::int64_t) std::ceil (shortestFrame * frameSamples),
+                                                  (std::int64_t) std::floor (longestFrame * frameSamples));
+
+    renderFrame (cursor.counter(), cursor.dropFrame(), (int) length, deviceClock.instantOf ((double) frameBegin) + outputLatencyMs);
+    cursor.advance();
+    inStream = true;
+}
+
+void LtcSender::renderFrame (int counter, bool drop, int length, double playsAtMs)
+{
+    const int nominal = blockFps;
+
+    // A frame before 00:00:00.00 is due but has no label: it takes its place
+    // in time as silence, so that frame 0 starts exactly when it is due.
+    if (counter < 0)
+    {
+        appendToQueue (0.0f, length);
+        return;
+    }
+
+    const auto timecode = splitFrameCount (counter, nominal);
+    label = { timecode.seconds, timecode.frames, timecode.minutes, timecode.hours };
 
     for (size_t field = 0; field < labelFields.size(); ++field)
     {
@@ -241,30 +292,29 @@ void LtcSender::addFrame()
         halfBitLevels[2 * bit + 1] = second;
     }
 
-    const int lead = leadMs.load();
-    postedFrames.post ({ TimeSource::wallClockMs() + (lead >= 1 ? lead : 0),
+    // The frame goes out that much after the instant it is rendered.
+    const auto lead = (int) std::clamp (std::round (playsAtMs - TimeSource::highResolutionMs()), 0.0, 1000.0);
+    postedFrames.post ({ TimeSource::wallClockMs() + lead,
                          TimeSource::millisecondCounter(),
                          lead,
                          timecode,
                          nominal,
                          drop });
 
-    // Sample i carries half-bit min (159, trunc (i * 160 / patternLength)).
-    // patternLength is a whole number, so half-bit h starts exactly at
-    // ceil (h * patternLength / 160) and each half-bit is filled as one run;
-    // samples past the pattern repeat the last half-bit.
-    const int pattern = (int) patternLength;
-    const auto startOf = [&] (int halfBit)
-    { return std::min (samplesThisFrame, (halfBit * pattern + halfBitsPerFrame - 1) / halfBitsPerFrame); };
+    // Half-bit h starts exactly at ceil (h * length / 160), so the frame's
+    // samples spread over its half-bits as evenly as whole samples allow,
+    // and each half-bit is filled as one run.
+    const auto startOf = [length] (int halfBit)
+    { return (halfBit * length + halfBitsPerFrame - 1) / halfBitsPerFrame; };
 
     // The runs are short (9 to 25 samples), so each is written four samples
     // at a time from its start; what a run writes past its end the next run
     // overwrites, and the queue keeps room for the last one's overrun.
-    float* const frame = reserveInQueue (samplesThisFrame);
+    float* const frame = reserveInQueue (length);
 
     for (int halfBit = 0, begin = 0; halfBit < halfBitsPerFrame; ++halfBit)
     {
-        const int end = std::max (begin, halfBit == halfBitsPerFrame - 1 ? samplesThisFrame : startOf (halfBit + 1));
+        const int end = std::max (begin, halfBit == halfBitsPerFrame - 1 ? length : startOf (halfBit + 1));
         const float level = (float) halfBitLevels[(size_t) halfBit] * outputLevel;
 #if defined(__SSE2__)
         const __m128 four = _mm_set1_ps (level);

@@ -11,12 +11,20 @@
 
 #include "codecs/CodecOwner.h"
 #include "codecs/RealtimeMailbox.h"
+#include "core/FrameSchedule.h"
+#include "core/SampleClockDll.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
-// Renders SMPTE linear timecode on one channel of the audio output device.
-// Once started it runs free on the device's sample clock; the wall clock is
-// read only when the sender module relocates it.
+// Renders SMPTE linear timecode on one channel of the audio output device,
+// on the frame schedule of the sender it serves: each frame starts on the
+// sample that is played when the schedule says the frame begins. A loop over
+// the device's callback times maps the program's clock onto the device's
+// sample clock, so a sound card running off the system clock still puts its
+// edges where the sender's network outputs put theirs, and frames are as long
+// as the followed period makes them, to the sample, without accumulating
+// rounding. A relocation while running continues the waveform: the new label
+// starts on the running signal's next frame edge, never after silence.
 class LtcSender : public juce::AudioIODeviceCallback,
                   private juce::Timer
 {
@@ -48,16 +56,15 @@ public:
     // on, and at the start of flushLog.
     void handlePostedFrames();
 
-    // To start or relocate, the sender module writes startTimeMs (wall clock
-    // now plus the delay until the frame is due), then frameCounter, then
-    // sets resync; the audio thread takes all three at its next sample.
+    // Message thread, while the device is stopped or `running` is false: the
+    // schedule the frames are rendered on (owned by the sender; outlives this).
+    void setSchedule (const FrameSchedule* newSchedule) noexcept { schedule.store (newSchedule); }
 
-    // Wall-clock ms since the epoch at which frameCounter is due. Message thread writes, audio thread reads.
-    std::atomic<std::int64_t> startTimeMs { 0 };
-    // Silence to insert before the next frame on a resync, in ms. Audio thread only.
-    std::atomic<int> leadMs { 0 };
-    // Set by the message thread after startTimeMs and frameCounter; taken and cleared by the audio thread.
-    std::atomic<bool> resync { false };
+    // No frame is stretched or squeezed further than this against the
+    // period while the waveform moves onto a new grid, so that a reader
+    // chasing the signal keeps its lock.
+    static constexpr double shortestFrame = 0.5;
+    static constexpr double longestFrame = 1.5;
 
 private:
     // Guards sharedLogEntries. Message thread only, and only ever try-locked.
@@ -68,18 +75,15 @@ public:
     std::atomic<int> fps { 24 };
     // 29.97 drop-frame together with fps 30. Message thread writes, audio thread reads.
     std::atomic<bool> dropFrame { false };
-    // Frame count of the frame due at startTimeMs. Message thread writes; the
-    // audio thread reads it only when it takes resync, then counts on its own,
-    // so its counting can never overwrite a relocation.
-    std::atomic<int> frameCounter { 0 };
     // Output enabled. Message thread writes, audio thread reads.
     std::atomic<bool> running { false };
 
 private:
-    // The audio thread's own frame count of the next frame to render.
-    int renderCounter = 0;
-    // Device sample rate. Written at device start, read by the audio thread.
+    // Device sample rate and output latency. Written at device start, read by the audio thread.
     double sampleRate = 0.0;
+    double outputLatencyMs = 0.0;
+    // Message thread writes, audio thread reads.
+    std::atomic<const FrameSchedule*> schedule { nullptr };
 
 public:
     // Index into the device's active output channels. Message thread writes, audio thread reads.
@@ -102,8 +106,9 @@ private:
     };
 
     void timerCallback() override;
-    void addFrame();
-    void resyncToStartTime();
+    void addFrame (const FrameSchedule& frames, std::int64_t queueEndPosition);
+    void renderFrame (int counter, bool drop, int length, double playsAtMs);
+    double edgeOf (std::int64_t index) const noexcept;
     void emptyQueue() noexcept;
     void compactQueue() noexcept;
     int queuedSamples() const noexcept { return queueEnd - queueHead; }
@@ -118,10 +123,12 @@ private:
 
     // Everything from here to the mailbox belongs to the audio thread.
     int blockFps = 0;
-    int framesRendered = 0;
-    int encodedCount = 0;
-    int samplesThisFrame = 0;
-    double patternLength = 0.0;
+    FrameSchedule::Cursor cursor;
+    SampleClockDll deviceClock;
+    // Samples handed to the device before the current block.
+    std::int64_t blockPosition = 0;
+    // A frame has been rendered since the signal last fell silent.
+    bool inStream = false;
     // Seconds, frames, minutes, hours of the frame being rendered.
     std::array<int, 4> label {};
     std::array<std::array<int, 4>, 10> bcdTable {};

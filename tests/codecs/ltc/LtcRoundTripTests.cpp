@@ -34,7 +34,7 @@ TEST (LtcRoundTripTest, ReceiverReadsEverySenderFrameAtEveryRateAndSampleRate)
             const int first = frameCountOf ({ 23, 58, 58, 0 }, rate.fps);
             constexpr int frames = 90;
 
-            LtcSenderRig sender (sampleRate, rate);
+            LtcSenderRig sender (clock, sampleRate, rate);
             sender.start (first);
             const auto audio = sender.render ((int) (frames * sampleRate / framePeriodRate (rate)), 441);
 
@@ -64,7 +64,7 @@ TEST (LtcRoundTripTest, ReceiverReadsEverySenderFrameAtEveryRateAndSampleRate)
 TEST (LtcRoundTripTest, MessageThreadRelocatesAndPollsWhileTheAudioThreadRuns)
 {
     TimeSource::TestClock clock;
-    LtcSenderRig sender (48000, fps25);
+    LtcSenderRig sender (clock, 48000, fps25);
     LtcReceiverRig receiver (48000);
     sender.start (100);
 

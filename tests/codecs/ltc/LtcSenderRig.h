@@ -1,31 +1,42 @@
 #pragma once
 
+#include <random>
 #include <vector>
 
 #include "codecs/ltc/LtcSender.h"
 #include "core/TimeSource.h"
 #include "support/FakeAudioDevice.h"
 
-// An LtcSender on a fake device whose output blocks the test pulls itself.
-// The wall clock is whatever the test's TimeSource::TestClock says.
+// An LtcSender on a fake device whose output blocks the test pulls itself,
+// rendering the rig's own frame schedule. Each block moves the test's clock
+// on by the block's length at `clockSpeed` (1.0005: the program's clock runs
+// 0.05 % faster than the device's sample clock).
 class LtcSenderRig
 {
 public:
-    LtcSenderRig (double sampleRate, FrameRate rate, juce::StringArray outputNames = { "Out 1", "Out 2" })
+    LtcSenderRig (TimeSource::TestClock& clockToMove, double sampleRate, FrameRate rate, juce::StringArray outputNames = { "Out 1", "Out 2" })
         : device ("Fake Out", sampleRate, {}, std::move (outputNames))
+        , clock (clockToMove)
+        , rate (rate)
     {
+        sender.setSchedule (&schedule);
         sender.audioDeviceAboutToStart (&device);
         sender.fps = rate.fps;
         sender.dropFrame = rate.dropFrame;
     }
 
-    // What the sender module does to start or relocate: the frame `counter` is due `dueInMs` from now.
-    void start (int counter, std::int64_t dueInMs = 0)
+    // What the sender module does to start or relocate: the frame `counter`
+    // begins `dueInMs` from now, the next ones every `periodMs` (nominal when 0).
+    void start (int counter, double dueInMs = 0.0, double periodMs = 0.0)
     {
-        sender.startTimeMs = TimeSource::wallClockMs() + dueInMs;
-        sender.frameCounter = counter;
-        sender.resync = true;
+        schedule.publish (counter, TimeSource::highResolutionMs() + dueInMs, periodMs > 0.0 ? periodMs : 1000.0 / framePeriodRate (rate), rate.dropFrame, false);
         sender.running = true;
+    }
+
+    // A follow: the grid moves, the next label stays.
+    void follow (int counter, double beginsAtMs, double periodMs)
+    {
+        schedule.publish (counter, beginsAtMs, periodMs, rate.dropFrame, true);
     }
 
     // Renders `numSamples` in blocks and returns the selected output channel.
@@ -51,6 +62,10 @@ public:
                 std::fill (b.begin(), b.end(), 0.75f);
 
             sender.audioDeviceIOCallbackWithContext (nullptr, 0, pointers.data(), channels, n, {});
+            // The callback for the next block comes up to `jitterMs` early or late.
+            const auto jitter = jitterMs * (2.0 * (double) (noise() % 1001) / 1000.0 - 1.0);
+            clock.advance (n * 1000.0 / device.getCurrentSampleRate() * clockSpeed + jitter - lastJitter);
+            lastJitter = jitter;
 
             const int selected = sender.outputChannel.load();
 
@@ -73,6 +88,15 @@ public:
     }
 
     FakeAudioDevice device;
+    TimeSource::TestClock& clock;
+    const FrameRate rate;
+    FrameSchedule schedule;
     LtcSender sender;
     bool othersSilent = true;
+    double clockSpeed = 1.0;
+    double jitterMs = 0.0;
+
+private:
+    std::minstd_rand noise { 7 };
+    double lastJitter = 0.0;
 };

@@ -167,7 +167,7 @@ TEST_F (LtcSenderTest, FramesHaveTheirLengthsLevelsAndNoDrift)
     {
         SCOPED_TRACE (nameOf (c.sampleRate, c.rate));
 
-        LtcSenderRig rig (c.sampleRate, c.rate);
+        LtcSenderRig rig (clock, c.sampleRate, c.rate);
         rig.start (frameCountOf ({ 1, 2, 3, 4 }, c.rate.fps));
         const double perFrame = samplesPerFrame (c.sampleRate, c.rate);
         const auto audio = rig.render ((int) (60 * perFrame));
@@ -221,7 +221,7 @@ TEST_F (LtcSenderTest, LibltcDecodesEveryLabelAtEveryRateAndSampleRate)
             const int first = frameCountOf ({ 0, 0, 59, (std::uint8_t) (rate.fps - 15) }, rate.fps);
             constexpr int frames = 50;
 
-            LtcSenderRig rig (sampleRate, rate);
+            LtcSenderRig rig (clock, sampleRate, rate);
             rig.start (first);
             const auto audio = rig.render ((int) (frames * samplesPerFrame (sampleRate, rate)));
             const auto decoded = LibltcPeer::decode (audio, sampleRate, rate);
@@ -268,7 +268,7 @@ TEST_F (LtcSenderTest, DropFrameCounterSkipsTheFirstTwoLabelsOfEveryMinuteButThe
     {
         SCOPED_TRACE (c.name);
 
-        LtcSenderRig rig (48000, fps2997);
+        LtcSenderRig rig (clock, 48000, fps2997);
         rig.start (frameCountOf (c.start, 30));
         const auto decoded = LibltcPeer::decode (rig.render (10 * 1602), 48000, fps2997);
 
@@ -281,7 +281,7 @@ TEST_F (LtcSenderTest, DropFrameCounterSkipsTheFirstTwoLabelsOfEveryMinuteButThe
     }
 }
 
-TEST_F (LtcSenderTest, ResyncPadsToTheDueInstantOrSkipsToTheNextFrameBoundary)
+TEST_F (LtcSenderTest, AStartPadsToTheDueInstantOrSkipsToTheNextFrameBoundary)
 {
     struct Case
     {
@@ -299,14 +299,13 @@ TEST_F (LtcSenderTest, ResyncPadsToTheDueInstantOrSkipsToTheNextFrameBoundary)
         { "10 ms late", 0, -10, 1440, 251 },
         { "due in exactly one frame", 0, 40, 0, 249 },
         { "90 ms late", 0, -90, 1440, 253 },
-        { "relocated while running, due in 30 ms", 10000, 30, 1440, 250 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
 
-        LtcSenderRig rig (48000, fps25);
+        LtcSenderRig rig (clock, 48000, fps25);
 
         if (c.runningBefore > 0)
         {
@@ -342,7 +341,7 @@ TEST_F (LtcSenderTest, NegativeCounterWaitsInSilenceUntilFrameZeroIsDue)
     {
         SCOPED_TRACE (nameOf (c.sampleRate, c.rate) + " from " + std::to_string (c.counter));
 
-        LtcSenderRig rig (c.sampleRate, c.rate);
+        LtcSenderRig rig (clock, c.sampleRate, c.rate);
         rig.start (c.counter);
         const double perFrame = samplesPerFrame (c.sampleRate, c.rate);
         const auto audio = rig.render ((int) ((20 - c.counter) * perFrame));
@@ -353,14 +352,164 @@ TEST_F (LtcSenderTest, NegativeCounterWaitsInSilenceUntilFrameZeroIsDue)
     }
 }
 
-TEST_F (LtcSenderTest, InvalidOutputChannelSilencesEverythingAndFreezesTheSignal)
+TEST_F (LtcSenderTest, ARelocationWhileRunningContinuesTheWaveformOntoTheNewGrid)
 {
-    LtcSenderRig reference (48000, fps2997);
+    // 25 fps at 48 kHz: the running signal's edges lie at k * 1920. The new
+    // placement puts label 250 at 11440, 80 samples before the running
+    // signal's edge at 11520: label 250 starts on that edge, 80 samples short,
+    // and 251 on the new grid.
+    LtcSenderRig rig (clock, 48000, fps25);
+    rig.start (0);
+    auto audio = rig.render (10000);
+    rig.start (250, 30);
+    const auto after = rig.render (20 * 1920);
+    audio.insert (audio.end(), after.begin(), after.end());
+
+    EXPECT_EQ (std::count (audio.begin(), audio.end(), 0.0f), 0) << "no silence anywhere";
+
+    const auto starts = frameStartsOf (audio, 12.0);
+    const auto relocated = std::find (starts.begin(), starts.end(), 11520L);
+    ASSERT_NE (relocated, starts.end());
+    ASSERT_GE (starts.end() - relocated, 10);
+    EXPECT_EQ (*(relocated + 1), 11440 + 1920) << "the frame after the relocation ends on the new grid";
+    for (auto it = relocated + 2; it != starts.end(); ++it)
+        EXPECT_EQ (*it - *(it - 1), 1920);
+
+    // Every label before is consecutive from 0, every label after from 250.
+    const auto decoded = LibltcPeer::decode (audio, 48000, fps25);
+    ASSERT_GE (decoded.size(), 20u);
+    int before = -1, newLabels = 0;
+    for (const auto& frame : decoded)
+    {
+        const auto counter = frameCountOf (frame.label, 25);
+        if (frame.offStart < 11520 - 100)
+        {
+            EXPECT_TRUE (before < 0 || counter == before + 1) << textOf (frame.label);
+            before = counter;
+        }
+        else
+        {
+            EXPECT_EQ (counter, 250 + newLabels) << "at " << frame.offStart;
+            ++newLabels;
+        }
+    }
+    EXPECT_EQ (before, 5) << "the old labels run up to the edge where the new one starts";
+    EXPECT_GE (newLabels, 18);
+}
+
+TEST_F (LtcSenderTest, EdgesFollowTheScheduleWhileTheDeviceClockRunsOff)
+{
+    // The program's clock runs 0.05 % off the device's sample clock, the
+    // callbacks come with up to half a millisecond of jitter either way, and
+    // the followed input runs 0.25 % fast or slow: every frame still starts on
+    // the sample played when the schedule says it begins.
+    struct Case
+    {
+        const char* name;
+        double clockSpeed;
+        double inputSpeed;
+        FrameRate rate;
+    };
+
+    const Case cases[] = {
+        { "device slow, input fast", 1.0005, 1.0025, fps25 },
+        { "device fast, input slow, 29.97", 0.9995, 0.9975, fps2997 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        LtcSenderRig rig (clock, 48000, c.rate);
+        rig.clockSpeed = c.clockSpeed;
+        rig.jitterMs = 0.5;
+        const double period = 1000.0 / framePeriodRate (c.rate) / c.inputSpeed;
+        const double origin = TimeSource::highResolutionMs();
+        rig.start (frameCountOf ({ 1, 0, 0, 0 }, c.rate.fps), 0.0, period);
+
+        // The instant sample s is played, on the program's clock.
+        const auto playedAt = [&] (double s)
+        { return origin + s * 1000.0 / 48000.0 * c.clockSpeed; };
+
+        // Two minutes in one-second pieces; a frame is judged once its
+        // start and the sync word before it are both in hand.
+        std::vector<float> pending;
+        long pendingStart = 0;
+        double worstAfterLockMs = 0.0;
+        int frames = 0, wrongLengths = 0;
+        for (int second = 0; second < 120; ++second)
+        {
+            const auto piece = rig.render (48000);
+            pending.insert (pending.end(), piece.begin(), piece.end());
+            const auto starts = frameStartsOf (pending, 1920.0 / 160.0);
+            for (size_t i = 1; i < starts.size(); ++i)
+            {
+                const auto s = (double) (pendingStart + starts[i]);
+                const auto frameIndex = std::llround ((playedAt (s) - origin) / period);
+                const auto error = playedAt (s) - (origin + (double) frameIndex * period);
+                const auto length = starts[i] - starts[i - 1];
+                if (playedAt (s) - origin > 5000.0)
+                {
+                    worstAfterLockMs = std::max (worstAfterLockMs, std::abs (error));
+                    if (std::abs ((double) length - period * 48.0 / c.clockSpeed) > 2.0)
+                        ++wrongLengths;
+                }
+                ++frames;
+            }
+            if (starts.size() > 1)
+            {
+                pending.erase (pending.begin(), pending.begin() + starts.back());
+                pendingStart += starts.back();
+            }
+        }
+
+        EXPECT_GT (frames, 2900);
+        EXPECT_LT (worstAfterLockMs, 0.25) << "frame edges off the schedule";
+        EXPECT_EQ (wrongLengths, 0) << "frames are the followed period long, to a sample or two";
+    }
+}
+
+TEST_F (LtcSenderTest, AFollowMovesTheEdgesButNeverTheLabels)
+{
+    // The schedule moves by a few milliseconds each second, as a follow of a
+    // jittery input would: the labels stay consecutive and no frame leaves
+    // the bounds a reader keeps its lock in.
+    LtcSenderRig rig (clock, 48000, fps25);
+    const double origin = TimeSource::highResolutionMs();
+    rig.start (0);
+
+    std::vector<float> audio;
+    for (int second = 0; second < 10; ++second)
+    {
+        const auto piece = rig.render (48000);
+        audio.insert (audio.end(), piece.begin(), piece.end());
+        // The next label after the one the encoder has in hand, a millisecond later or earlier.
+        const int next = (second + 1) * 25 + 2;
+        rig.follow (next, origin + next * 40.0 + (second % 2 == 0 ? 1.0 : -1.0), 40.0);
+    }
+
+    const auto decoded = LibltcPeer::decode (audio, 48000, fps25);
+    ASSERT_GE (decoded.size(), 240u);
+    for (size_t i = 1; i < decoded.size(); ++i)
+        EXPECT_EQ (frameCountOf (decoded[i].label, 25), frameCountOf (decoded[i - 1].label, 25) + 1) << i;
+
+    const auto starts = frameStartsOf (audio, 12.0);
+    for (size_t i = 1; i < starts.size(); ++i)
+    {
+        EXPECT_GE (starts[i] - starts[i - 1], 1920 / 2);
+        EXPECT_LE (starts[i] - starts[i - 1], 1920 * 3 / 2);
+    }
+    EXPECT_EQ (std::count (audio.begin(), audio.end(), 0.0f), 0);
+}
+
+TEST_F (LtcSenderTest, InvalidOutputChannelSilencesEverythingAndResumesOnTheSchedule)
+{
+    LtcSenderRig reference (clock, 48000, fps2997);
     reference.sender.outputChannel = 1;
     reference.start (1790);
-    const auto uninterrupted = reference.render (12000);
+    const auto uninterrupted = reference.render (18000);
 
-    LtcSenderRig rig (48000, fps2997);
+    LtcSenderRig rig (clock, 48000, fps2997);
     rig.sender.outputChannel = 1;
     rig.start (1790);
     auto resumed = rig.render (6000);
@@ -371,6 +520,7 @@ TEST_F (LtcSenderTest, InvalidOutputChannelSilencesEverythingAndFreezesTheSignal
         const auto silent = rig.render (3000);
         EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float s)
                                   { return s == 0.0f; }));
+        resumed.insert (resumed.end(), silent.begin(), silent.end());
     }
 
     EXPECT_TRUE (rig.othersSilent) << "every channel is silent while the channel is invalid";
@@ -378,8 +528,13 @@ TEST_F (LtcSenderTest, InvalidOutputChannelSilencesEverythingAndFreezesTheSignal
     rig.sender.outputChannel = 1;
     const auto rest = rig.render (6000);
     resumed.insert (resumed.end(), rest.begin(), rest.end());
+    ASSERT_EQ (resumed.size(), uninterrupted.size());
 
-    EXPECT_EQ (resumed, uninterrupted) << "the signal goes on exactly where it stopped";
+    // Back from silence on the next frame edge, then exactly the signal that never stopped.
+    const auto back = firstSoundOf (rest);
+    ASSERT_GE (back, 0);
+    EXPECT_LT (back, 1602);
+    EXPECT_TRUE (std::equal (resumed.begin() + 12000 + back, resumed.end(), uninterrupted.begin() + 12000 + back));
 }
 
 namespace
@@ -415,7 +570,7 @@ struct LtcSenderLogTest : LtcSenderTest
         setup.outputDeviceName = "Desk B";
         ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
 
-        rig = std::make_unique<LtcSenderRig> (48000, fps25, juce::StringArray { "Out 1", "Out 2", "Out 3" });
+        rig = std::make_unique<LtcSenderRig> (clock, 48000, fps25, juce::StringArray { "Out 1", "Out 2", "Out 3" });
         module.host = top.get();
         rig->sender.setOwner (&module);
     }
@@ -425,14 +580,11 @@ struct LtcSenderLogTest : LtcSenderTest
         rig->sender.setOwner (nullptr);
     }
 
-    // Renders in 10 ms blocks while the clocks move on with the samples.
+    // Renders in 10 ms blocks; the rig moves the clocks on with the samples.
     void renderMs (int milliseconds)
     {
         for (int i = 0; i < milliseconds / 10; ++i)
-        {
             rig->render (480, 480);
-            clock.advance (10);
-        }
     }
 
     std::vector<std::map<juce::String, juce::String>> rows() const

@@ -1,0 +1,78 @@
+#include "FrameSchedule.h"
+
+int FrameSchedule::Placement::counterAt (std::int64_t index) const noexcept
+{
+    if (index == 0)
+        return firstCounter;
+
+    return counterOfRealFrame (realFrameOf (firstCounter, dropFrame) + index, dropFrame);
+}
+
+std::int64_t FrameSchedule::Placement::indexOf (int counter) const noexcept
+{
+    return realFrameOf (counter, dropFrame) - realFrameOf (firstCounter, dropFrame);
+}
+
+void FrameSchedule::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool dropFrame, bool continuous) noexcept
+{
+    sequence.fetch_add (1); // odd: a placement is being written
+    placedCounter.store (firstCounter);
+    placedBeginsAtMs.store (firstBeginsAtMs);
+    placedPeriodMs.store (periodMs);
+    placedDropFrame.store (dropFrame);
+    placedContinuous.store (continuous);
+    if (! continuous)
+        placedGeneration.fetch_add (1);
+    sequence.fetch_add (1);
+}
+
+bool FrameSchedule::read (Placement& out) const noexcept
+{
+    const auto before = sequence.load();
+    if ((before & 1u) != 0)
+        return false;
+
+    out.firstCounter = placedCounter.load();
+    out.firstBeginsAtMs = placedBeginsAtMs.load();
+    out.periodMs = placedPeriodMs.load();
+    out.dropFrame = placedDropFrame.load();
+    out.continuous = placedContinuous.load();
+    out.generation = placedGeneration.load();
+    out.sequence = before;
+    return sequence.load() == before;
+}
+
+FrameSchedule::Placement FrameSchedule::lastPlaced() const noexcept
+{
+    Placement p;
+    p.sequence = sequence.load();
+    p.firstCounter = placedCounter.load();
+    p.firstBeginsAtMs = placedBeginsAtMs.load();
+    p.periodMs = placedPeriodMs.load();
+    p.dropFrame = placedDropFrame.load();
+    p.continuous = placedContinuous.load();
+    p.generation = placedGeneration.load();
+    return p;
+}
+
+FrameSchedule::Cursor::Refresh FrameSchedule::Cursor::refresh (const FrameSchedule& schedule) noexcept
+{
+    Placement p;
+    if (! schedule.read (p) || p.sequence == seenSequence)
+        return Refresh::unchanged;
+
+    seenSequence = p.sequence;
+    if (p.continuous && p.generation == seenGeneration)
+    {
+        // The next label stays; only where it falls on the new grid changes.
+        const auto next = counter();
+        current = p;
+        index = current.indexOf (next);
+        return Refresh::moved;
+    }
+
+    current = p;
+    seenGeneration = p.generation;
+    index = 0;
+    return Refresh::placed;
+}
