@@ -195,7 +195,9 @@ void HeadlessService::timerCallback()
     for (int i = 0; i < workspace.getNumOutputs(); ++i)
     {
         auto& output = workspace.getOutput (i);
-        output.getEngine().reportLateWakes();
+        // With no card to do it, the journal's tick hands the frames sent to
+        // the event log (and the late wakes to the diagnostic log).
+        output.getEngine().flushLog();
         const auto followed = ClockFace::followedBy (output, routings);
 
         auto [known, added] = lastFollowed.try_emplace (&output, followed);

@@ -70,14 +70,19 @@ InputReading ReceiverEngine::readInput()
             if (reading.arrived && reading.rate.has_value() && ReceiverStatus::isShownRate (reading.rate->fps))
             {
                 // An LTC label is known once its sync word has passed, a whole
-                // frame after the frame began.
+                // frame after the frame began; the decoder knows that instant
+                // to the sample, else it is a frame before the decode.
                 const auto decodedAgo = (double) (clock.millisecondCounter() - reading.lastFrameTime);
-                reading.frameBeganMs = clock.highResolutionMs() - decodedAgo - 1000.0 / framePeriodRate (*reading.rate);
+                const auto began = ltc.frameBeganMs.load();
+                reading.frameBeganMs = began >= 0.0 ? began : clock.highResolutionMs() - decodedAgo - 1000.0 / framePeriodRate (*reading.rate);
             }
             break;
         case midiMode:
             readDecoder (mtc, reading);
             reading.lastFrameTime = (std::uint32_t) mtc.lastFrameTime.load();
+            // A cycle's label is the time at which its piece 0 came.
+            if (reading.arrived && mtc.frameBeganMs.load() >= 0.0)
+                reading.frameBeganMs = mtc.frameBeganMs.load();
             break;
         case networkMode:
             // The rate is published before the read: a packet that changes

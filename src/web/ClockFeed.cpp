@@ -30,6 +30,12 @@ public:
     explicit EventStream (ClockFeed& f)
         : feed (f)
     {
+        {
+            // Nobody may have been watching: what was published last can be
+            // any age, so this viewer starts with the next publication.
+            std::lock_guard<std::mutex> held (feed.lock);
+            joinedAfter = feed.publications;
+        }
         ++feed.viewers;
         // A lost connection is tried again after a second.
         pending = "retry: 1000\n\n";
@@ -61,11 +67,14 @@ private:
         {
             std::unique_lock<std::mutex> held (feed.lock);
             const auto seen = shown != nullptr ? shown->version : 0;
+            const auto fresh = [&]
+            { return shown != nullptr || feed.publications > joinedAfter; };
             feed.changed.wait_for (held, std::chrono::milliseconds (keepAliveMs), [&]
-                                   { return feed.closed || (feed.latest != nullptr && feed.latest->version != seen); });
+                                   { return feed.closed || (fresh() && feed.latest != nullptr && feed.latest->version != seen); });
             if (feed.closed)
                 return false;
-            next = feed.latest;
+            if (fresh())
+                next = feed.latest;
         }
 
         if (next == nullptr || (shown != nullptr && next->version == shown->version))
@@ -82,6 +91,7 @@ private:
     }
 
     ClockFeed& feed;
+    std::uint64_t joinedAfter = 0;
     std::shared_ptr<const Snapshot> shown;
     std::string pending;
     size_t sent = 0;
@@ -112,13 +122,23 @@ void ClockFeed::publish (std::vector<ClockFace> faces, int colourMode)
                         face.clock = old.clock;
 
         if (before->faces == next->faces && before->colourMode == colourMode)
+        {
+            // Nothing new, but it is now: a viewer waiting for its first
+            // picture takes this one.
+            {
+                std::lock_guard<std::mutex> held (lock);
+                ++publications;
+            }
+            changed.notify_all();
             return;
+        }
     }
 
     next->version = before != nullptr ? before->version + 1 : 1;
     {
         std::lock_guard<std::mutex> held (lock);
         latest = std::move (next);
+        ++publications;
     }
     changed.notify_all();
 }

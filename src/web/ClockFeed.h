@@ -55,6 +55,8 @@ private:
     mutable std::mutex lock;
     std::condition_variable changed;
     std::shared_ptr<const Snapshot> latest;
+    // Every publication, changed or not; guarded by `lock`.
+    std::uint64_t publications = 0;
     bool closed = false;
     std::atomic<int> viewers { 0 };
 

@@ -154,7 +154,8 @@ TEST (HeadlessEndToEnd, RunsADocumentUnderOscWithNoDisplayReloadsOnHangUpAndEnds
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - sent, 1000.0);
     EXPECT_TRUE (journal.loadFileAsString().contains ("Ending on SIGTERM"));
     EXPECT_EQ (document.loadFileAsString(), "<Config><leftBlock") << "a headless program never writes its document";
-    EXPECT_TRUE (app.userFolder().getChildFile ("events.csv").existsAsFile());
+    const auto events = app.userFolder().getChildFile ("events.csv").loadFileAsString();
+    EXPECT_TRUE (events.contains (", Out, ") && events.contains ("Art-Net")) << "the frames sent are in the event log too";
 }
 
 // What a start is told when it cannot run as asked: each case ends at once

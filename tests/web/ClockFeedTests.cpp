@@ -90,11 +90,15 @@ TEST (ClockFeed, TextIsEscapedForJson)
 TEST (ClockFeed, StreamsFollowPublishingKeepClocksThatHaveNoNewTextAndEndWhenClosed)
 {
     ClockFeed feed;
-    feed.publish ({ face ("In", "10:00:00:00") }, 0);
+    // Published while nobody watched: a viewer starts with the next publication, not with this old one.
+    feed.publish ({ face ("In", "09:59:59:00") }, 0);
     auto stream = feed.openStream();
     EXPECT_EQ (feed.getViewerCount(), 1);
     EXPECT_EQ (readOnce (*stream), "retry: 1000\n\n");
-    EXPECT_NE (readOnce (*stream).find ("event: layout"), std::string::npos);
+    feed.publish ({ face ("In", "10:00:00:00") }, 0);
+    const auto first = readOnce (*stream);
+    EXPECT_NE (first.find ("event: layout"), std::string::npos);
+    EXPECT_NE (first.find (R"("clock":"10:00:00:00")"), std::string::npos) << first;
 
     // Nothing new to show keeps the last text, and publishes nothing.
     const auto version = feed.current()->version;

@@ -18,6 +18,7 @@ from urllib.parse import quote
 from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 
 url, module, report_path, shots = sys.argv[1:5]
@@ -49,10 +50,15 @@ try:
     driver.get(url)
 
     def clock_text():
-        for card in driver.find_elements(By.CSS_SELECTOR, "section.clock"):
-            if card.get_attribute("data-name") == module:
-                text = card.find_element(By.CSS_SELECTOR, ".time").text
-                return text if text and not text.startswith("--") else None
+        # A layout event rebuilds the cards: one found a moment ago may be
+        # gone by the time it is read, which is only "not yet".
+        try:
+            for card in driver.find_elements(By.CSS_SELECTOR, "section.clock"):
+                if card.get_attribute("data-name") == module:
+                    text = card.find_element(By.CSS_SELECTOR, ".time").text
+                    return text if text and not text.startswith("--") else None
+        except StaleElementReferenceException:
+            pass
         return None
 
     wait_for(clock_text)

@@ -150,7 +150,10 @@ void LtcReceiver::audioDeviceAboutToStart (juce::AudioIODevice* device)
     {
         activeInputNames = AudioDeviceNames::activeChannelNames (*device, true);
         sampleRate = device->getCurrentSampleRate();
+        inputLatencyMs = sampleRate > 0.0 ? device->getInputLatencyInSamples() * 1000.0 / sampleRate : 0.0;
     }
+    // A started device hands its samples on a clock of its own.
+    inputClock = {};
 
     const double r = sampleRate / referenceSampleRate;
     shortMin = (int) (shortMinAtReference * r);
@@ -182,6 +185,15 @@ void LtcReceiver::audioDeviceIOCallbackWithContext (const float* const* inputCha
 
     if (juce::isPositiveAndBelow (channel, numInputChannels) && numSamples > 0)
     {
+        // The block's last sample has just been captured (give or take the
+        // device's latency): that is what maps samples onto the program's clock.
+        const auto blockEnd = samplesDecoded + numSamples;
+        const auto now = TimeSource::highResolutionMs();
+        if (inputClock.isRunning())
+            inputClock.update (blockEnd, now);
+        else if (sampleRate > 0.0)
+            inputClock.reset (blockEnd, now, sampleRate);
+
         // A missing channel buffer is silence: it ends no half-cycle and arms no run.
         if (const float* const input = inputChannelData[channel]; input != nullptr)
             decodeBlock (input, numSamples);
@@ -274,6 +286,8 @@ void LtcReceiver::addBit (unsigned char bit, std::int64_t at) noexcept
         return;
 
     const int samplesSinceFrame = (int) std::min (counterCeiling, at - lastFrameAt);
+    // The frame just decoded began on the crossing that ended the one before.
+    const auto beganAt = at - samplesSinceFrame;
     lastFrameAt = at;
     const int measuredFps = (int) std::lround (sampleRate / samplesSinceFrame);
     bitsSinceFrame = 0;
@@ -300,6 +314,7 @@ void LtcReceiver::addBit (unsigned char bit, std::int64_t at) noexcept
     }
 
     lastFrameTime.store (now);
+    frameBeganMs.store (inputClock.isRunning() ? inputClock.instantOf ((double) beganAt) - inputLatencyMs : -1.0);
 
     // Posted before the flag is raised: whoever reads the frame through the
     // flag finds its record already posted.

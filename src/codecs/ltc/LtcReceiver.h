@@ -10,6 +10,7 @@
 
 #include "codecs/CodecOwner.h"
 #include "codecs/RealtimeMailbox.h"
+#include "core/SampleClockDll.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
 
@@ -99,12 +100,20 @@ public:
     // Measured rate; the first frame after silence or a device start measures a small number.
     std::atomic<int> fps { 0 };
     std::atomic<bool> dropFrame { false };
+    // When the last decoded frame began, on the program's clock: the instant
+    // its first sample was captured, known to the sample through a loop over
+    // the device's callback times (a label is decoded only once its frame has
+    // passed, so this lies a frame before the decode). Negative until known.
+    std::atomic<double> frameBeganMs { -1.0 };
 
 private:
     // Written at device start, read by the message thread when it names the channel.
     std::vector<juce::String> activeInputNames;
     // Written at device start, read by the audio thread.
     double sampleRate = 0.0;
+    double inputLatencyMs = 0.0;
+    // The device's sample clock against the program's. Audio thread.
+    SampleClockDll inputClock;
     // Samples decoded since construction, and where the last crossing and the
     // last frame fell among them: the lengths of the half-cycle and of the
     // frame in progress are differences, so no counter is touched per sample.

@@ -32,7 +32,10 @@ void MtcReceiver::handleIncomingMidiMessage (juce::MidiInput* source, const juce
     const int piece = d >> 4;
 
     if (piece == 0)
+    {
         piecesSeen.fill (false);
+        pieceZeroAtMs = TimeSource::highResolutionMs();
+    }
 
     pieces[(size_t) piece] = d & 0x0F;
     piecesSeen[(size_t) piece] = true;
@@ -68,6 +71,7 @@ void MtcReceiver::handleIncomingMidiMessage (juce::MidiInput* source, const juce
     frameCount.store (frameCountOf (label, rateFps));
     positionMs.store (millisecondsOf (label, { rateFps, isDropFrame }));
     lastFrameTime.store (now);
+    frameBeganMs.store (pieceZeroAtMs);
 
     ReceivedFrame frame;
     frame.wallClockMs = TimeSource::wallClockMs();

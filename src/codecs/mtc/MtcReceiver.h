@@ -63,8 +63,15 @@ public:
 
     std::atomic<int> frameCount { 0 };
     std::atomic<int> positionMs { 0 };
+    // When the last complete frame began, on the program's clock: its label
+    // is the time at which piece 0 of its cycle came, which lies almost two
+    // frames before the cycle completes. Negative until a frame completes.
+    std::atomic<double> frameBeganMs { -1.0 };
 
 private:
+    // MIDI thread: when piece 0 of the cycle being collected came.
+    double pieceZeroAtMs = -1.0;
+
     struct ReceivedFrame
     {
         std::int64_t wallClockMs = 0;

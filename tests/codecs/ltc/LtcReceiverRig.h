@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "codecs/ltc/LtcReceiver.h"
+#include "core/TimeSource.h"
 #include "support/FakeAudioDevice.h"
 
 // An LtcReceiver on a fake device with two inputs. The test feeds it audio
@@ -17,6 +18,7 @@ public:
         int positionMs = 0;
         int fps = 0;
         bool dropFrame = false;
+        double frameBeganMs = -1.0;
     };
 
     explicit LtcReceiverRig (double sampleRate)
@@ -51,6 +53,10 @@ public:
             for (auto& o : outputs)
                 std::fill (o.begin(), o.end(), 0.75f);
 
+            // The block is handed over once its last sample has been captured.
+            if (clock != nullptr)
+                clock->advance (n * 1000.0 / device.getCurrentSampleRate() * clockSpeed);
+
             receiver.audioDeviceIOCallbackWithContext (inputPointers, 2, outputPointers, 2, n, {});
 
             for (auto& o : outputs)
@@ -59,7 +65,7 @@ public:
                     outputsSilent = false;
 
             if (poll && receiver.newFrame.exchange (false))
-                published.push_back ({ receiver.frameCount, receiver.positionMs, receiver.fps, receiver.dropFrame });
+                published.push_back ({ receiver.frameCount, receiver.positionMs, receiver.fps, receiver.dropFrame, receiver.frameBeganMs });
         }
 
         return published;
@@ -68,4 +74,8 @@ public:
     FakeAudioDevice device;
     LtcReceiver receiver;
     bool outputsSilent = true;
+    // When set, each block moves this clock on by its length at `clockSpeed`
+    // (1.0005: the program's clock runs 0.05 % faster than the device's).
+    TimeSource::TestClock* clock = nullptr;
+    double clockSpeed = 1.0;
 };

@@ -440,3 +440,53 @@ TEST (LtcReceiverTest, EdgeDitherAndBlockSizesDecodeAlike)
         }
     }
 }
+
+// A label is decoded a frame after its frame began; what the receiver hands
+// the frame loop is when that frame's first edge was captured, to the sample,
+// whatever the device's blocks and however its sample clock runs against
+// the program's.
+TEST (LtcReceiverTest, EachFrameBeganWhenItsFirstEdgeWasCaptured)
+{
+    struct Case
+    {
+        const char* name;
+        double clockSpeed;
+        int blockSize;
+    };
+
+    const Case cases[] = {
+        { "device on time", 1.0, 256 },
+        { "program clock 0.05 % fast", 1.0005, 512 },
+        { "program clock 0.05 % slow, large blocks", 0.9995, 1024 },
+    };
+
+    TimeSource::TestClock clock;
+    const Timecode first { 1, 0, 0, 0 };
+    // 48 kHz at 25 fps: frame i of the signal starts on sample 1920 i.
+    const auto signal = LibltcPeer::encode (48000, fps25, first, 25 * 20, true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LtcReceiverRig rig (48000);
+        rig.clock = &clock;
+        rig.clockSpeed = c.clockSpeed;
+        const auto origin = TimeSource::highResolutionMs();
+        const auto published = rig.feed (signal.audio, c.blockSize);
+
+        double worstMs = 0.0;
+        int judged = 0;
+        for (const auto& p : published)
+        {
+            const auto frame = p.frameCount - frameCountOf (first, 25);
+            const auto began = origin + frame * 1920 * (1000.0 / 48000.0) * c.clockSpeed;
+            if (p.fps != 25 || began - origin < 2000.0)
+                continue;
+            worstMs = std::max (worstMs, std::abs (p.frameBeganMs - began));
+            ++judged;
+        }
+
+        EXPECT_GT (judged, 400);
+        EXPECT_LT (worstMs, 0.05) << "two or three samples";
+    }
+}

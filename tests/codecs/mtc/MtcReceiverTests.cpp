@@ -175,3 +175,31 @@ TEST (MtcReceiver, AttachingAnIndexBeyondTheDevicesAttachesNothing)
     EXPECT_EQ (std::count (log.getLines().begin(), log.getLines().end(), "func_1402"), 2);
     EXPECT_EQ (feed (receiver, pieces (labelAt25)), 1) << "decoding does not depend on an attached device";
 }
+
+// A cycle completes with piece 7, almost two frames after its label's frame
+// began: the frame began when piece 0 came, which is what the frame loop takes.
+TEST (MtcReceiver, AFrameBeganWhenPieceZeroOfItsCycleCame)
+{
+    TimeSource::TestClock clock;
+    MtcReceiver receiver;
+    const auto origin = TimeSource::highResolutionMs();
+
+    // Two cycles at 25 fps: a piece every 10 ms, a cycle every 80 ms.
+    for (int cycle = 0; cycle < 2; ++cycle)
+    {
+        for (const auto& m : pieces (labelAt25))
+        {
+            receiver.handleIncomingMidiMessage (nullptr, m);
+            clock.advance (10.0);
+        }
+        ASSERT_TRUE (receiver.newFrame.exchange (false));
+        EXPECT_DOUBLE_EQ (receiver.frameBeganMs.load(), origin + cycle * 80.0);
+    }
+
+    // A cycle started again by a new piece 0 began with that piece.
+    receiver.handleIncomingMidiMessage (nullptr, quarterFrame (0, 4));
+    clock.advance (30.0);
+    const auto restarted = TimeSource::highResolutionMs();
+    feed (receiver, pieces (labelAt25));
+    EXPECT_DOUBLE_EQ (receiver.frameBeganMs.load(), restarted);
+}
