@@ -257,7 +257,11 @@ void Workspace::tickDawLink()
 
 void Workspace::handDawLinkDatagram (const juce::uint8* data, int size)
 {
-    const auto ageMs = dawLinkSocket.ageOfCurrentDatagramMs();
+    // The kernel stamps arrivals in real time: on a clock of its own (a
+    // test's simulated time) a datagram counts as arriving when it is read,
+    // so that how the machine happens to schedule the test never shows up
+    // as an age in simulated time.
+    const auto ageMs = &clock == &TimeSource::systemClock() ? dawLinkSocket.ageOfCurrentDatagramMs() : 0.0;
     for (size_t i = 0; i < inputs.size(); ++i)
         if (inputs[i]->getKind() == InputKind::dawLink)
             static_cast<DawLinkInput&> (*inputs[i]).handleDatagram (data, size, ageMs);
