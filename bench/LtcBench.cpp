@@ -32,7 +32,6 @@ void startOnSchedule (LtcSender& sender, FrameSchedule& frames, FrameRate rate)
     frames.publish (0, TimeSource::highResolutionMs(), 1000.0 / framePeriodRate (rate), rate.dropFrame, false);
     sender.setSchedule (&frames);
     sender.fps = rate.fps;
-    sender.dropFrame = rate.dropFrame;
     sender.running = true;
 }
 

@@ -66,7 +66,6 @@ void startSender (LtcSender& sender, FrameSchedule& frames, FakeAudioDevice& dev
     frames.publish (0, TimeSource::highResolutionMs(), 1000.0 / framePeriodRate (rate), rate.dropFrame, false);
     sender.setSchedule (&frames);
     sender.fps = rate.fps;
-    sender.dropFrame = rate.dropFrame;
     sender.running = true;
 }
 

@@ -26,26 +26,10 @@ void FrameSchedule::publish (int firstCounter, double firstBeginsAtMs, double pe
     sequence.fetch_add (1);
 }
 
-bool FrameSchedule::read (Placement& out) const noexcept
-{
-    const auto before = sequence.load();
-    if ((before & 1u) != 0)
-        return false;
-
-    out.firstCounter = placedCounter.load();
-    out.firstBeginsAtMs = placedBeginsAtMs.load();
-    out.periodMs = placedPeriodMs.load();
-    out.dropFrame = placedDropFrame.load();
-    out.continuous = placedContinuous.load();
-    out.generation = placedGeneration.load();
-    out.sequence = before;
-    return sequence.load() == before;
-}
-
-FrameSchedule::Placement FrameSchedule::lastPlaced() const noexcept
+FrameSchedule::Placement FrameSchedule::loadFields (std::uint32_t atSequence) const noexcept
 {
     Placement p;
-    p.sequence = sequence.load();
+    p.sequence = atSequence;
     p.firstCounter = placedCounter.load();
     p.firstBeginsAtMs = placedBeginsAtMs.load();
     p.periodMs = placedPeriodMs.load();
@@ -53,6 +37,21 @@ FrameSchedule::Placement FrameSchedule::lastPlaced() const noexcept
     p.continuous = placedContinuous.load();
     p.generation = placedGeneration.load();
     return p;
+}
+
+bool FrameSchedule::read (Placement& out) const noexcept
+{
+    const auto before = sequence.load();
+    if ((before & 1u) != 0)
+        return false;
+
+    out = loadFields (before);
+    return sequence.load() == before;
+}
+
+FrameSchedule::Placement FrameSchedule::lastPlaced() const noexcept
+{
+    return loadFields (sequence.load());
 }
 
 FrameSchedule::Cursor::Refresh FrameSchedule::Cursor::refresh (const FrameSchedule& schedule) noexcept

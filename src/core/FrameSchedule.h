@@ -83,6 +83,8 @@ public:
     };
 
 private:
+    Placement loadFields (std::uint32_t atSequence) const noexcept;
+
     // Written by the one writer under `sequence`; read by anyone.
     std::atomic<std::uint32_t> sequence { 0 };
     std::atomic<int> placedCounter { 0 };

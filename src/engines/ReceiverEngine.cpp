@@ -81,8 +81,8 @@ InputReading ReceiverEngine::readInput()
             readDecoder (mtc, reading);
             reading.lastFrameTime = (std::uint32_t) mtc.lastFrameTime.load();
             // A cycle's label is the time at which its piece 0 came.
-            if (reading.arrived && mtc.frameBeganMs.load() >= 0.0)
-                reading.frameBeganMs = mtc.frameBeganMs.load();
+            if (const auto began = mtc.frameBeganMs.load(); reading.arrived && began >= 0.0)
+                reading.frameBeganMs = began;
             break;
         case networkMode:
             // The rate is published before the read: a packet that changes

@@ -288,7 +288,6 @@ void SenderEngine::setFrameRate (int index)
 
     clock.setRate (rate);
     ltcSender.fps = rate.fps;
-    ltcSender.dropFrame = rate.dropFrame;
     mtcSender.fps = rate.fps;
     mtcSender.dropFrame = rate.dropFrame;
     artNetSender.fps = rate.fps;

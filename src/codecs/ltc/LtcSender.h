@@ -73,8 +73,6 @@ private:
 public:
     // Nominal rate 24, 25 or 30. Message thread writes, audio thread reads.
     std::atomic<int> fps { 24 };
-    // 29.97 drop-frame together with fps 30. Message thread writes, audio thread reads.
-    std::atomic<bool> dropFrame { false };
     // Output enabled. Message thread writes, audio thread reads.
     std::atomic<bool> running { false };
 

@@ -22,7 +22,6 @@ public:
         sender.setSchedule (&schedule);
         sender.audioDeviceAboutToStart (&device);
         sender.fps = rate.fps;
-        sender.dropFrame = rate.dropFrame;
     }
 
     // What the sender module does to start or relocate: the frame `counter`
