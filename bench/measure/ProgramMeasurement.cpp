@@ -947,40 +947,15 @@ struct EngineShare
     double residentMb = 0.0; // the whole process
 };
 
-// What the last (largest) step showed of the sender threads and the peer,
-// for what a shared timing thread would save.
+// What the last (largest) step showed of the sender thread and the peer.
 struct WakeFigures
 {
     int senders = 0;
-    int rates = 0;
-    double wakesPerSecond = 0.0;  // all sender threads together
-    double usPerWake = 0.0;       // a sender thread's CPU per wake
+    double wakesPerSecond = 0.0;  // the sender thread's, for all senders
+    double usPerWake = 0.0;       // the sender thread's CPU per wake
     double peerUsPerFrame = 0.0;  // the plain peer: one wake and one sendto a frame
     double framesPerSecond = 0.0; // all senders' packets on the wire
-    double sharedPercent = 0.0;   // what one timing thread would spend instead
 };
-
-// What a wake and a send cost on this machine, measured by themselves.
-struct BareCosts
-{
-    double wakeUs = 0.0;
-    double sendUs = 0.0;
-};
-
-// One thread for all senders would wake once for each distinct deadline: at
-// most once a frame of each rate when the senders of one rate share their
-// phase (they do here: all were placed together), instead of once a frame
-// for every sender, and would still send every frame. A wake is valued at
-// the lesser of a bare wake and what a sender thread spends on one: many
-// threads woken together find the CPU already awake and cost less each.
-double sharedThreadPercent (const WakeFigures& w, const BareCosts& costs)
-{
-    if (w.senders == 0)
-        return 0.0;
-    const double sharedWakes = w.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25;
-    const double us = w.framesPerSecond * costs.sendUs + sharedWakes * std::min (costs.wakeUs, w.usPerWake);
-    return us * 1e-6 * 100.0;
-}
 
 // The calling thread does a card's part while the engines run: it drains
 // their log queues as the cards' refresh would.
@@ -993,7 +968,7 @@ void hostUntil (InProcessSenders& engines, Clock::time_point until)
     }
 }
 
-bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, const EngineShare& idle, EngineShare& measured, WakeFigures& wakes)
+bool measureNoWindowStep (int senders, int seconds, const EngineShare& idle, EngineShare& measured, WakeFigures& wakes)
 {
     // The document the window's run loads, through the same loader.
     const juce::TemporaryFile document (".orvmv");
@@ -1040,7 +1015,6 @@ bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, cons
     const auto peer = byName.count ("Plain peer") > 0 ? byName.at ("Plain peer") : ThreadUse {};
     const double threadSeconds = threads.percent / 100.0 * wall;
     wakes.senders = senders;
-    wakes.rates = std::min (senders, 2);
     wakes.wakesPerSecond = (double) threads.slices / wall;
     wakes.usPerWake = threads.slices > 0 ? threadSeconds / (double) threads.slices * 1e6 : 0.0;
     wakes.peerUsPerFrame = peer.percent / 100.0 * periodMs25 * 1e3;
@@ -1049,13 +1023,11 @@ bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, cons
     const auto plain = latenessOf (tap.fromPeer);
     const double over = measured.percent - idle.percent;
     wakes.framesPerSecond = (double) mine.packets / (double) seconds;
-    wakes.sharedPercent = sharedThreadPercent (wakes, costs);
-    std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.3f %% | %.1f | %.1f us | %.3f %% | %.1f MB | %s -> %s |\n",
+    std::printf ("| %2d | %d/%d | %.3f / %.3f | %.3f / %.3f | %d / %d | %.2f %% | %.3f %% | %.3f %% | %.1f | %.1f us | %.1f MB | %s -> %s |\n",
                  senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
                  percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
                  senders > 0 ? over : measured.percent, senders > 0 ? over / senders : 0.0,
-                 senders > 0 ? threads.percent / senders : 0.0, senders > 0 ? wakes.wakesPerSecond / senders : 0.0, wakes.usPerWake,
-                 senders > 0 ? wakes.sharedPercent / senders : 0.0,
+                 senders > 0 ? threads.percent / senders : 0.0, wakes.wakesPerSecond, wakes.usPerWake,
                  senders > 0 ? measured.residentMb - idle.residentMb : measured.residentMb, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
     if (mine.sharedPorts > 0)
         std::printf ("(%d source ports carried two or more senders' streams, told apart by their labels)\n", mine.sharedPorts);
@@ -1064,95 +1036,26 @@ bool measureNoWindowStep (int senders, int seconds, const BareCosts& costs, cons
     return senders == 0 || (mine.streams == senders && engines.runningCount() == senders);
 }
 
-// The CPU one 19-byte datagram costs the thread that sends it on loopback,
-// to a socket that another thread drains.
-double sendtoMicroseconds()
-{
-    constexpr const char* drainAddress = "127.0.0.4";
-    constexpr int datagrams = 20'000;
-
-    Udp drain;
-    if (! drain.bind (drainAddress, artNetPort))
-        return 0.0;
-
-    std::atomic<bool> draining { true };
-    std::thread drainer ([&]
-                         {
-                             std::uint8_t buffer[64];
-                             while (draining)
-                                 (void) recv (drain.fd, buffer, sizeof (buffer), 0); });
-
-    Udp out;
-    const auto to = Udp::addressOf (drainAddress, artNetPort);
-    std::uint8_t packet[19] = {};
-    timespec begin {}, end {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &begin);
-    for (int i = 0; i < datagrams; ++i)
-    {
-        ::sendto (out.fd, packet, sizeof (packet), MSG_DONTWAIT, (const sockaddr*) &to, sizeof (to));
-        // The engines send one datagram at a time, never in a burst that
-        // would find the drain behind.
-        if (i % 64 == 63)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
-
-    draining = false;
-    drainer.join();
-    return ((double) (end.tv_sec - begin.tv_sec) * 1e6 + (double) (end.tv_nsec - begin.tv_nsec) * 1e-3) / datagrams;
-}
-
-// The CPU a thread spends on one wake alone: asleep to an absolute deadline
-// a frame (25 fps) ahead, woken, nothing sent.
-double bareWakeMicroseconds()
-{
-    constexpr int wakes = 75;
-    const long periodNs = (long) (periodMs25 * 1e6);
-    timespec next {}, begin {}, end {};
-    clock_gettime (CLOCK_MONOTONIC, &next);
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &begin);
-    for (int i = 0; i < wakes; ++i)
-    {
-        next.tv_nsec += periodNs;
-        while (next.tv_nsec >= 1'000'000'000)
-        {
-            next.tv_nsec -= 1'000'000'000;
-            ++next.tv_sec;
-        }
-        clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-    }
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &end);
-    return ((double) (end.tv_sec - begin.tv_sec) * 1e6 + (double) (end.tv_nsec - begin.tv_nsec) * 1e-3) / wakes;
-}
-
 bool measureNoWindow (int seconds, const std::vector<int>& sizes)
 {
-    const BareCosts costs { bareWakeMicroseconds(), sendtoMicroseconds() };
-
     std::printf ("\nno window: the same document read into a workspace in this process (its generators played, its routings feeding its senders), no display;\n"
                  "CPU and resident memory are this process's own over the window less the same window with no engines (row 0:\n"
                  "the tap, the peer and the wait alone, its own figures), so they include receiving the extra packets on the tap;\n"
-                 "sender thread: the engines' own threads alone; wakes from /proc/self/task/*/schedstat. Here a bare wake (asleep\n"
-                 "a frame, woken, nothing sent) costs %.1f us of CPU and one sendto of a 19-byte datagram in a tight loop %.1f us;\n"
-                 "one timing thread: what a single thread for all senders would spend per sender, estimated from those\n\n",
-                 costs.wakeUs, costs.sendUs);
-    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender thread | wakes/s per thread | CPU per wake | one timing thread | resident over idle | load |\n");
-    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+                 "sender thread: the one thread that sends every sender's frames, per sender; its wakes from /proc/self/task/*/schedstat\n\n");
+    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender thread | its wakes/s | CPU per wake | resident over idle | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush (stdout);
 
     EngineShare idle, running;
     WakeFigures wakes;
-    bool ok = measureNoWindowStep (0, seconds, costs, {}, idle, wakes);
+    bool ok = measureNoWindowStep (0, seconds, {}, idle, wakes);
     for (const int senders : sizes)
-        ok = measureNoWindowStep (senders, seconds, costs, idle, running, wakes) && ok;
+        ok = measureNoWindowStep (senders, seconds, idle, running, wakes) && ok;
 
-    const double threadsPercent = wakes.wakesPerSecond * wakes.usPerWake * 1e-6 * 100.0;
-    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, %.1f us of CPU\n"
-                 "each, %.2f %% of a core; the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap). One timing\n"
-                 "thread would wake about %.0f times/s and spend about %.2f %% of a core: %.2f %% saved (%.4f %% per sender)\n",
-                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadsPercent, wakes.peerUsPerFrame,
-                 wakes.rates >= 2 ? 1000.0 / periodMs25 + 1000.0 / periodMs2997 : 1000.0 / periodMs25, wakes.sharedPercent,
-                 threadsPercent - wakes.sharedPercent, wakes.senders > 0 ? (threadsPercent - wakes.sharedPercent) / wakes.senders : 0.0);
+    const double threadPercent = wakes.wakesPerSecond * wakes.usPerWake * 1e-6 * 100.0;
+    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of the sender thread for %.0f frames/s on the wire, %.1f us of CPU\n"
+                 "each, %.2f %% of a core; the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap)\n",
+                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadPercent, wakes.peerUsPerFrame);
     std::fflush (stdout);
     return ok;
 }

@@ -12,40 +12,65 @@ void SampleClockDll::reset (std::int64_t position, double instantMs, double nomi
     anchorMs = instantMs;
     runFor = 0.0;
     bandwidthHz = lockingBandwidthHz;
+    windowOpen = false;
     running = true;
 }
 
 void SampleClockDll::update (std::int64_t position, double instantMs) noexcept
 {
-    const auto samples = (double) (position - anchorPosition);
-    if (! running || samples <= 0.0)
-    {
-        if (! running)
-            reset (position, instantMs, 1000.0 / nominalMsPerSample);
-        return;
-    }
-
-    const auto predicted = instantOf ((double) position);
-    const auto error = instantMs - predicted;
-    if (std::abs (error) > largestErrorMs)
+    if (! running)
     {
         reset (position, instantMs, 1000.0 / nominalMsPerSample);
         return;
     }
+    if (position <= anchorPosition)
+        return;
 
-    // Critically damped, per block: b = sqrt(2) w, c = w^2, w = 2 pi B T;
-    // the frequency term is spread over the block's samples, so blocks of
-    // any size take the same loop.
-    const auto blockMs = samples * msPerSample;
-    const auto w = 2.0 * std::numbers::pi * bandwidthHz * blockMs / 1000.0;
-    anchorPosition = position;
-    anchorMs = predicted + std::numbers::sqrt2 * w * error;
-    msPerSample += w * w * error / samples;
+    const auto error = instantMs - instantOf ((double) position);
+    if (std::abs (error) > largestErrorMs)
+    {
+        // Not worth waiting out a window for: every frame rendered meanwhile
+        // would be placed that far off.
+        anchorPosition = position;
+        anchorMs = instantMs;
+        windowOpen = false;
+        return;
+    }
+
+    if (! windowOpen)
+        windowStart = position;
+    if (! windowOpen || error < earliestError)
+    {
+        earliestPosition = position;
+        earliestMs = instantMs;
+        earliestError = error;
+        windowOpen = true;
+    }
+    if ((double) (position - windowStart) * msPerSample < windowMs)
+        return;
+
+    windowOpen = false;
+    if (std::abs (earliestError) > stepMs)
+    {
+        anchorPosition = earliestPosition;
+        anchorMs = earliestMs;
+        return;
+    }
+
+    // Critically damped, per window: b = sqrt(2) w, c = w^2, w = 2 pi B T;
+    // the frequency term is spread over the window's samples, so windows of
+    // any length take the same loop.
+    const auto samples = (double) (earliestPosition - anchorPosition);
+    const auto spanMs = samples * msPerSample;
+    const auto w = 2.0 * std::numbers::pi * bandwidthHz * spanMs / 1000.0;
+    anchorPosition = earliestPosition;
+    anchorMs = earliestMs - earliestError + std::numbers::sqrt2 * w * earliestError;
+    msPerSample += w * w * earliestError / samples;
     msPerSample = std::clamp (msPerSample, nominalMsPerSample * (1.0 - largestRateError), nominalMsPerSample * (1.0 + largestRateError));
 
     if (bandwidthHz > lockedBandwidthHz)
     {
-        runFor += blockMs / 1000.0;
+        runFor += spanMs / 1000.0;
         bandwidthHz = std::max (lockedBandwidthHz, lockingBandwidthHz / (1.0 + runFor / narrowingSeconds));
     }
 }

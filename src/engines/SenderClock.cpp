@@ -33,10 +33,14 @@ void SenderClock::setRate (FrameRate rate) noexcept
     realRate.store (framePeriodRate (rate));
 }
 
-void SenderClock::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df, bool continuous) noexcept
+void SenderClock::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df, bool continuous, bool wakeSender) noexcept
 {
     schedule.publish (firstCounter, firstBeginsAtMs, periodMs, df, continuous);
-    DeadlineWait::wakeAll (schedule.sequenceWord());
+    if (wakeSender && wakeWord != nullptr)
+    {
+        wakeWord->fetch_add (1);
+        DeadlineWait::wakeAll (*wakeWord);
+    }
 }
 
 bool SenderClock::follow (double targetMs, double instantMs, double speed, double nowMs) noexcept
@@ -67,7 +71,7 @@ bool SenderClock::follow (double targetMs, double instantMs, double speed, doubl
 
     anchorTarget.store ((std::int64_t) std::floor (clamped + (nowMs - instantMs) * speed));
     anchorInstant.store (nowMs);
-    publish (counter, beginsAt, period, rate.dropFrame, true);
+    publish (counter, beginsAt, period, rate.dropFrame, true, beginsAt < runningBeginsAt - followWakeToleranceMs);
     return true;
 }
 

@@ -1,37 +1,38 @@
 #include "engines/SenderEngine.h"
 
 #include <cmath>
+#include <limits>
 
 #include "codecs/artnet/ArtTimecodeSender.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
 #include "core/TimeSource.h"
 #include "engines/TriggerQueue.h"
-#include "platform/DeadlineWait.h"
 
 namespace
 {
-// A stopping output waits this long for its sender thread, which wakes at
-// once for a new placement and so ends within a frame.
-constexpr int stopThreadTimeoutMs = 1000;
-constexpr int destroyThreadTimeoutMs = 100;
-
 constexpr int msPerHour = 3'600'000;
 constexpr int msPerMinute = 60'000;
 constexpr int msPerSecond = 1000;
 } // namespace
 
 SenderEngine::SenderEngine (TimeSource::Clock& timeToUse, const juce::String& nameToUse, LogHost* logSinkToUse, OutputHost* hostToUse, juce::AudioDeviceManager* devices)
-    : juce::Thread ("Sender thread")
-    , time (timeToUse)
+    : time (timeToUse)
     , logSink (logSinkToUse)
     , host (hostToUse)
     , triggers (hostToUse != nullptr ? hostToUse->triggerSettings() : nullptr)
     , eventQueue (hostToUse != nullptr ? hostToUse->triggerQueue() : nullptr)
     , audioDeviceManager (devices)
+    , senderThread (hostToUse != nullptr ? hostToUse->senderThread() : nullptr)
     , name (nameToUse)
     , threadName (nameToUse)
 {
+    if (senderThread == nullptr)
+    {
+        ownThread = std::make_unique<SenderThread> (time);
+        senderThread = ownThread.get();
+    }
+    clock.setWakeWord (&senderThread->wakeWord());
     ltcSender.setOwner (this);
     ltcSender.setSchedule (&clock.getSchedule());
     mtcSender.setOwner (this);
@@ -42,8 +43,7 @@ SenderEngine::SenderEngine (TimeSource::Clock& timeToUse, const juce::String& na
 SenderEngine::~SenderEngine()
 {
     threadRunFlag = false;
-    clock.wake();
-    stopThread (destroyThreadTimeoutMs);
+    senderThread->remove (*this);
 
     if (ltcRegistered && audioDeviceManager != nullptr)
         audioDeviceManager->removeAudioCallback (&ltcSender);
@@ -103,8 +103,14 @@ void SenderEngine::startInput (int priority)
     // After the start is placed, so the encoder never renders the stopped placement.
     ltcSender.running = true;
     threadRunFlag = true;
-    if (! isThreadRunning())
-        startThread();
+    if (! senderThread->add (*this) && ownThread == nullptr)
+    {
+        // The shared thread is full: this output brings its own.
+        ownThread = std::make_unique<SenderThread> (time);
+        senderThread = ownThread.get();
+        clock.setWakeWord (&senderThread->wakeWord());
+        senderThread->add (*this);
+    }
 
     if (listener != nullptr)
         listener->outputStarted();
@@ -160,7 +166,7 @@ void SenderEngine::stopOutput()
 {
     threadRunFlag = false;
     clock.stop (time.highResolutionMs());
-    stopThread (stopThreadTimeoutMs);
+    senderThread->remove (*this);
     outputState = outputStopped;
     artNetSender.running = false;
     ltcSender.running = false;
@@ -227,18 +233,18 @@ juce::int64 SenderEngine::currentTarget() const noexcept
 }
 
 //==============================================================================
-void SenderEngine::run()
+double SenderEngine::sendDueFrames (double nowMs) noexcept
 {
-    while (threadRunFlag.load() && ! threadShouldExit())
+    if (! threadRunFlag.load())
+        return std::numeric_limits<double>::infinity();
+
+    // Each call to `next` takes one frame, and a wake too late to catch up
+    // skips ahead, so this ends after a few frames at most.
+    for (;;)
     {
-        const auto step = clock.next (time.highResolutionMs());
+        const auto step = clock.next (nowMs);
         if (! step.due)
-        {
-            // The sleep measures its distance on the program's clock, which the
-            // system clock and a TestClock both are; the loop asks again on waking.
-            DeadlineWait::sleepUntil (clock.sequenceWord(), step.sequence, step.beginsAtMs);
-            continue;
-        }
+            return step.beginsAtMs;
 
         if (outputState.load() != outputRunning)
             continue;

@@ -394,3 +394,43 @@ TEST (SenderClock, AFollowFarFromTheRunningGridIsRefused)
     EXPECT_FALSE (s.clock.follow (100.0 - 30.0, 1100.0, 1.0, 1100.0)) << "measured from the grid it runs on now";
     EXPECT_FALSE (s.clock.follow (100.0, 1100.0, 3.0, 1100.0)) << "no clock runs at three times its rate";
 }
+
+// The sender thread sleeps to the next frame; a follow wakes it only when that
+// frame now begins earlier than it sleeps to. Later, it finds the frame where
+// it lies when it wakes.
+TEST (SenderClock, AFollowWakesTheSenderOnlyWhenItBringsTheNextFrameForward)
+{
+    struct Case
+    {
+        const char* name;
+        double targetAt1100Ms; // the input's time plus offset, on a grid whose frame 120 begins at 1120 now
+        bool wakes;
+    };
+    const Case cases[] = {
+        { "the same grid", 100.0, false },
+        { "half a millisecond later", 99.5, false },
+        { "half a millisecond earlier", 100.5, true },
+        { "earlier by less than the tolerance", 100.02, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SimulatedSender s;
+        std::atomic<std::uint32_t> word { 0 };
+        s.clock.setWakeWord (&word);
+        s.clock.setRate (fps25);
+        s.clock.locate (0, s.now);
+        s.clock.start (s.now);
+        EXPECT_NE (word.load(), 0u) << "a placement always wakes";
+        s.runUntil (1100.0);
+
+        const auto before = word.load();
+        ASSERT_TRUE (s.clock.follow (c.targetAt1100Ms, 1100.0, 1.0, 1100.0));
+        EXPECT_EQ (word.load() != before, c.wakes);
+
+        // Woken or not, the next frame goes out where the followed grid puts it.
+        s.runUntil (1125.0);
+        EXPECT_NEAR (s.frames.back().at, 1100.0 + 120.0 - c.targetAt1100Ms, 1e-9);
+    }
+}

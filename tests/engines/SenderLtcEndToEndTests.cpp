@@ -131,14 +131,18 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         EXPECT_EQ (breakAfter, -1) << describe ((size_t) std::max (0, breakAfter - 3) + (size_t) jump);
         // libltc places each frame start to within a few samples. On a loaded
         // machine the dummy JACK driver can also slip a few samples now and then,
-        // so the grid is judged by the typical spacing, not by every frame.
+        // so the grid is judged by the typical spacing, not by every frame. The
+        // frames are as long as the period on the program's clock makes them
+        // through the device clock's loop, which blocks held back by the load
+        // pull off by up to a tenth or two of a percent while it is young.
         const auto frameSamples = sampleRate / framePeriodRate (c.rate);
+        const auto spacingTolerance = std::max (2.0, frameSamples * 0.002);
         ASSERT_GT (after.size(), 20u);
         std::vector<double> spacings;
         for (size_t i = 1; i < after.size(); ++i)
             spacings.push_back ((double) (after[i].offStart - after[i - 1].offStart));
         std::sort (spacings.begin(), spacings.end());
-        EXPECT_NEAR (spacings[spacings.size() / 2], frameSamples, 2.0) << "median spacing";
+        EXPECT_NEAR (spacings[spacings.size() / 2], frameSamples, spacingTolerance) << "median spacing";
         const auto onGrid = std::count_if (spacings.begin(), spacings.end(), [frameSamples] (double s)
                                            { return std::abs (s - frameSamples) <= 16.0; });
         EXPECT_GE ((double) onGrid, 0.9 * (double) spacings.size());

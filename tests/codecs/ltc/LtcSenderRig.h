@@ -61,8 +61,9 @@ public:
                 std::fill (b.begin(), b.end(), 0.75f);
 
             sender.audioDeviceIOCallbackWithContext (nullptr, 0, pointers.data(), channels, n, {});
-            // The callback for the next block comes up to `jitterMs` early or late.
-            const auto jitter = jitterMs * (2.0 * (double) (noise() % 1001) / 1000.0 - 1.0);
+            // The callback for the next block comes up to `jitterMs` late, never
+            // early: its thread waits for the scheduler.
+            const auto jitter = jitterMs * (double) (noise() % 1001) / 1000.0;
             clock.advance (n * 1000.0 / device.getCurrentSampleRate() * clockSpeed + jitter - lastJitter);
             lastJitter = jitter;
 

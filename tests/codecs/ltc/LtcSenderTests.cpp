@@ -400,7 +400,7 @@ TEST_F (LtcSenderTest, ARelocationWhileRunningContinuesTheWaveformOntoTheNewGrid
 TEST_F (LtcSenderTest, EdgesFollowTheScheduleWhileTheDeviceClockRunsOff)
 {
     // The program's clock runs 0.05 % off the device's sample clock, the
-    // callbacks come with up to half a millisecond of jitter either way, and
+    // callbacks come up to half a millisecond late, and
     // the followed input runs 0.25 % fast or slow: every frame still starts on
     // the sample played when the schedule says it begins.
     struct Case
