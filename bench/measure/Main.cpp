@@ -1,7 +1,7 @@
 // Measures what the LTC codecs and the running program cost, the same way
 // every time, and prints the figures with the machine's load.
 //
-// usage: mirevo_measure [codecs | program | scale | follow] [--minutes N] [--seconds N] [--program PATH]
+// usage: mirevo_measure [codecs | program | scale | follow | ltc] [--minutes N] [--seconds N] [--program PATH]
 //                       [--no-window] [--senders N]
 //   codecs   LTC encode and decode CPU against libltc in this process
 //   program  the built Mirevo on a private Xvfb with a fresh home folder:
@@ -19,6 +19,11 @@
 //            +-2 ms of arrival jitter (--jitter MS): label offset, edge
 //            delta, skips, repeats, relocations; N seconds per drift
 //            (default 30). Not part of "both".
+//   ltc      the headless program on a private JACK server with an LTC
+//            receiver routed to an LTC output and an Art-Net output, fed by
+//            libltc 0.25 % slow to 0.25 % fast: label offset, edge delta on
+//            the JACK frame clock, skips, repeats, holes, both outputs against
+//            each other; N seconds per drift (default 30). Not part of "both".
 // Without a command it does codecs and program.
 
 #include <algorithm>
@@ -37,7 +42,7 @@ juce::String loadAverage()
 
 int main (int argc, char** argv)
 {
-    bool codecs = true, program = true, scale = false, follow = false, withWindow = true;
+    bool codecs = true, program = true, scale = false, follow = false, ltc = false, withWindow = true;
     int minutes = 10, seconds = 30, onlySenders = 0;
     double jitterMs = 2.0;
     juce::String programPath = MIREVO_MEASURE_PROGRAM;
@@ -52,6 +57,8 @@ int main (int argc, char** argv)
             scale = true, codecs = program = false;
         else if (std::strcmp (argv[i], "follow") == 0)
             follow = true, codecs = program = false;
+        else if (std::strcmp (argv[i], "ltc") == 0)
+            ltc = true, codecs = program = false;
         else if (std::strcmp (argv[i], "--jitter") == 0 && i + 1 < argc)
             jitterMs = std::max (0.0, std::atof (argv[++i]));
         else if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -66,7 +73,7 @@ int main (int argc, char** argv)
             onlySenders = std::max (1, std::atoi (argv[++i]));
         else
         {
-            std::fprintf (stderr, "usage: %s [codecs | program | scale | follow] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N] [--jitter MS]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [codecs | program | scale | follow | ltc] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N] [--jitter MS]\n", argv[0]);
             return 2;
         }
     }
@@ -84,6 +91,9 @@ int main (int argc, char** argv)
 
     if (follow)
         ok = measureFollow (programPath, seconds, jitterMs) && ok;
+
+    if (ltc)
+        ok = measureLtcPaths (programPath, seconds) && ok;
 
     return ok ? 0 : 1;
 }

@@ -17,11 +17,17 @@ bool measureProgram (const juce::String& programPath, int memoryMinutes);
 // fed by a generator, with the window shown (unless `withWindow` is false) and
 // then with no window, as engines in this process: every sender's lateness
 // beside a plain clock_nanosleep peer in the same run, skipped labels, CPU and
-// resident memory; with no window also the sender threads' wakes and what a
-// shared timing thread would save.
+// resident memory; with no window also the wakes of the one sender thread.
 bool measureScale (const juce::String& programPath, int seconds, bool withWindow, int onlySenders);
 
 // The headless program following an Art-Net source that runs 0.25 % slow to
 // 0.25 % fast with arrival jitter: per drift, the label offset, how far each
 // output edge lies from the source's edge, skips, repeats and relocations.
 bool measureFollow (const juce::String& programPath, int seconds, double jitterMs);
+
+// The headless program on a private JACK server (dummy driver): a libltc
+// source 0.25 % slow to 0.25 % fast into an LTC receiver routed to an LTC
+// output and an Art-Net output. Per drift, for each output: the label offset
+// against the source, how far its edges lie from the source's on the JACK
+// frame clock, skips, repeats and holes; the two outputs against each other.
+bool measureLtcPaths (const juce::String& programPath, int seconds);

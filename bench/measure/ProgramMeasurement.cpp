@@ -17,7 +17,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <jack/jack.h>
+#include <ltc.h>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <random>
@@ -1097,6 +1100,9 @@ bool prepare (const juce::String& path, XvfbDisplay& display)
 // (a label every period / speed, each sent up to `jitterMs` off its edge)
 // and taps the sender's packets with the kernel's receive stamps.
 constexpr const char* followSource = "127.0.0.1";
+// The echo peer listens here and passes each packet on to the second address.
+constexpr const char* echoAddress = "127.0.0.5";
+constexpr const char* echoedAddress = "127.0.0.6";
 constexpr int followStartCount = 10 * 90'000; // 10:00:00:00 at 25 fps
 
 juce::String followDocument()
@@ -1118,13 +1124,15 @@ double realtimeMs()
 
 // Sends labels from followStartCount until `frames` were sent; the label n
 // belongs to the edge firstEdgeMs + n * period (realtime), and goes out at
-// that edge plus a uniform jitter.
-void sendFollowSource (double firstEdgeMs, double periodMs, double jitterMs, int frames)
+// that edge plus a uniform jitter, to the program and then to the echo peer.
+// `sentAt` gets the instant each label was handed to the kernel.
+void sendFollowSource (double firstEdgeMs, double periodMs, double jitterMs, int frames, std::vector<double>& sentAt)
 {
     Udp socket;
     std::mt19937 random { 5 };
     std::uniform_real_distribution<double> jitter (-jitterMs, jitterMs);
     double lastAt = 0.0;
+    sentAt.assign ((size_t) frames, 0.0);
     for (int n = 0; n < frames; ++n)
     {
         // Arrival order is send order: a packet never overtakes the one before.
@@ -1140,7 +1148,27 @@ void sendFollowSource (double firstEdgeMs, double periodMs, double jitterMs, int
             until.tv_nsec = (long) (ns % 1'000'000'000);
             clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
         }
-        socket.send (artNetTimecode (followStartCount + n), followSource, artNetPort);
+        const auto packet = artNetTimecode (followStartCount + n);
+        sentAt[(size_t) n] = realtimeMs();
+        socket.send (packet, followSource, artNetPort);
+        socket.send (packet, echoAddress, artNetPort);
+    }
+}
+
+// The machine's floor for passing a packet on: one thread, a blocking
+// receive and a send of the same bytes at once, nothing else.
+void runEcho (Clock::time_point until)
+{
+    Udp in, out;
+    if (! in.bind (echoAddress, artNetPort))
+        return;
+    const auto to = Udp::addressOf (echoedAddress, artNetPort);
+    std::uint8_t buffer[64];
+    while (Clock::now() < until)
+    {
+        const auto size = recv (in.fd, buffer, sizeof (buffer), 0);
+        if (size > 0)
+            sendto (out.fd, buffer, (size_t) size, 0, (const sockaddr*) &to, sizeof (to));
     }
 }
 
@@ -1178,14 +1206,21 @@ bool measureFollowStep (const juce::String& path, double speed, double jitterMs,
     const int frames = (int) (seconds * 1000.0 / period);
     const auto loadBefore = loadAverage();
 
-    std::vector<Stamped> out;
+    std::vector<Stamped> out, echoed;
+    std::vector<double> sentAt;
     const auto until = Clock::now() + std::chrono::milliseconds ((int) (seconds * 1000.0 + 3000.0));
     std::thread tap ([&]
                      { receiveStamped (senderAddress, until, out); });
+    std::thread echo ([&]
+                      { runEcho (until); });
+    std::thread echoTap ([&]
+                         { receiveStamped (echoedAddress, until, echoed); });
     std::thread source ([&]
-                        { sendFollowSource (firstEdge, period, jitterMs, frames); });
+                        { sendFollowSource (firstEdge, period, jitterMs, frames, sentAt); });
     source.join();
     tap.join();
+    echo.join();
+    echoTap.join();
     const auto relocations = countLines (program.userFolder, "Relocated");
     const bool alive = program.alive();
     program.stop();
@@ -1211,16 +1246,443 @@ bool measureFollowStep (const juce::String& path, double speed, double jitterMs,
         offsets.push_back (label - (followStartCount + std::floor ((out[i].atMs - firstEdge) / period)));
     }
 
+    // From the instant the source handed a label to the kernel to the
+    // instant the output's packet of that label (or the echo's) arrived.
+    const auto lagsOf = [&] (const std::vector<Stamped>& packets)
+    {
+        std::vector<double> lags;
+        for (const auto& p : packets)
+        {
+            const auto n = p.frame - followStartCount;
+            if ((double) p.frame >= settledFrom && n < frames)
+                lags.push_back (p.atMs - sentAt[(size_t) n]);
+        }
+        return lags;
+    };
+    const auto lag = percentileOf (lagsOf (out), 0.5);
+    const auto floor = percentileOf (lagsOf (echoed), 0.5);
+
     std::vector<double> magnitudes;
     for (auto d : deltas)
         magnitudes.push_back (std::abs (d));
-    std::printf ("| %+.3f %% | %.0f | %.3f / %.3f / %.3f | %.3f / %.3f | %d | %d | %d | %d | %s |\n",
+    std::printf ("| %+.3f %% | %.0f | %.3f / %.3f / %.3f | %.3f / %.3f | %.3f / %.3f / %+.3f | %d | %d | %d | %d | %s |\n",
                  (speed - 1.0) * 100.0, percentileOf (offsets, 0.5),
                  percentileOf (deltas, 0.5), percentileOf (magnitudes, 0.99), percentileOf (magnitudes, 1.0),
-                 percentileOf (deltas, 0.01), percentileOf (deltas, 0.99),
+                 percentileOf (deltas, 0.01), percentileOf (deltas, 0.99), lag, floor, lag - floor,
                  skips, repeats, relocations, counted, loadBefore.toRawUTF8());
     std::fflush (stdout);
     return alive && counted > 0;
+}
+//==============================================================================
+// LTC paths: a private JACK server (dummy driver) carries LTC from this
+// program into the headless program's receiver, and the program's LTC output
+// back to this program; the receiver also feeds an Art-Net output. The source
+// is libltc rendered at an adjustable rate. Every sample and every Art-Net
+// packet is put on the JACK server's frame clock, so the source's edges, the
+// LTC output's and the Art-Net output's lie on one time line. The source and
+// the LTC output are both read back by libltc, so its estimate of where a
+// frame starts is the same on both sides.
+constexpr int ltcSampleRate = 48000;
+constexpr int ltcPeriod = 256;
+constexpr int ltcStartCount = 10 * 90'000; // 10:00:00:00 at 25 fps
+constexpr double ltcFrameSamples = ltcSampleRate / 25.0;
+constexpr int ltcLeadSeconds = 1;   // silence before the source rolls
+constexpr int ltcSettleSeconds = 6; // lock (pre-roll) and the loops' first seconds
+
+juce::String ltcDocument()
+{
+    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Config>\n";
+    xml << "  <leftBlock Name=\"Receiver 1\" Mode=\"0\" inputMode=\"0\" preRoll=\"10\" afterRoll=\"10\" midi=\"no midi\" audio=\"in_1\" ip=\"127.0.0.1\"/>\n";
+    xml << "  <sender Name=\"LTC out\" outputMode=\"0\" fps=\"1\" offset=\"0\" clockmode=\"0\" midi=\"no midi\" audio=\"out_1\" ip=\"" << senderAddress << "\" inf=\"0\"/>\n";
+    xml << "  <sender Name=\"Art-Net out\" outputMode=\"2\" fps=\"1\" offset=\"0\" clockmode=\"0\" midi=\"no midi\" audio=\"no audio\" ip=\"" << senderAddress << "\" inf=\"0\"/>\n";
+    xml << "  <routing input=\"Receiver 1\" output=\"LTC out\" r=\"150\" g=\"150\" b=\"150\" priority=\"0\"/>\n";
+    xml << "  <routing input=\"Receiver 1\" output=\"Art-Net out\" r=\"150\" g=\"150\" b=\"150\" priority=\"0\"/>\n";
+    xml << "</Config>\n";
+    return xml;
+}
+
+// One client of the measuring program with one port: plays `play` from when
+// `rolling` is set, or records into `recorded`. Every cycle notes the sample
+// index it began at, its frame time and (recording side) its time on JACK's
+// clock, so that any sample or instant can be put on the frame clock.
+struct JackSide
+{
+    struct Cycle
+    {
+        long index;
+        std::int64_t frame;
+        std::int64_t usecs;
+    };
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    bool playing = false;
+    std::vector<float> play;
+    std::vector<float> recorded;
+    std::vector<Cycle> cycles;
+    std::atomic<long> cycleCount { 0 };
+    std::atomic<long> done { 0 };
+    std::atomic<bool> rolling { false };
+    std::int64_t lastFrame = -1;
+
+    bool open (const char* name, bool asSource, long samples)
+    {
+        playing = asSource;
+        if (! asSource)
+            recorded.assign ((size_t) samples, 0.0f);
+        cycles.assign ((size_t) (samples / ltcPeriod + 16), {});
+        client = jack_client_open (name, JackNoStartServer, nullptr);
+        if (client == nullptr)
+            return false;
+        port = jack_port_register (client, "ltc", JACK_DEFAULT_AUDIO_TYPE, asSource ? JackPortIsOutput : JackPortIsInput, 0);
+        jack_set_process_callback (client, &JackSide::process, this);
+        return port != nullptr && jack_activate (client) == 0;
+    }
+
+    static int process (jack_nframes_t n, void* arg)
+    {
+        auto& side = *static_cast<JackSide*> (arg);
+        auto* buffer = static_cast<float*> (jack_port_get_buffer (side.port, n));
+        if (side.playing && ! side.rolling.load())
+        {
+            std::fill (buffer, buffer + n, 0.0f);
+            return 0;
+        }
+
+        jack_nframes_t frames = 0;
+        jack_time_t usecs = 0, next = 0;
+        float period = 0.0f;
+        jack_get_cycle_times (side.client, &frames, &usecs, &next, &period);
+        // Unwrapped: the 32-bit frame clock turns over after a day at 48 kHz.
+        auto frame = (std::int64_t) frames;
+        if (side.lastFrame >= 0)
+            frame = side.lastFrame + (std::int32_t) (frames - (jack_nframes_t) side.lastFrame);
+        side.lastFrame = frame;
+
+        const auto index = side.done.load();
+        const auto count = side.cycleCount.load();
+        if ((size_t) count < side.cycles.size())
+        {
+            side.cycles[(size_t) count] = { index, frame, (std::int64_t) usecs };
+            side.cycleCount.store (count + 1);
+        }
+
+        auto& data = side.playing ? side.play : side.recorded;
+        for (jack_nframes_t i = 0; i < n; ++i)
+        {
+            const auto at = (size_t) index + i;
+            if (side.playing)
+                buffer[i] = at < data.size() ? data[at] : 0.0f;
+            else if (at < data.size())
+                data[at] = buffer[i];
+        }
+        side.done.store (index + (long) n);
+        return 0;
+    }
+
+    // The frame-clock position of sample `index` (fractional).
+    double frameOf (double index) const
+    {
+        const auto count = (size_t) cycleCount.load();
+        if (count == 0)
+            return 0.0;
+        const auto end = cycles.begin() + (long) count;
+        auto it = std::upper_bound (cycles.begin(), end, index, [] (double i, const Cycle& c)
+                                    { return i < (double) c.index; });
+        if (it != cycles.begin())
+            --it;
+        return (double) it->frame + (index - (double) it->index);
+    }
+
+    // The frame-clock position of an instant on JACK's clock (microseconds),
+    // between the two cycles around it.
+    double frameAtUsecs (double usecs) const
+    {
+        const auto count = (size_t) cycleCount.load();
+        if (count < 2)
+            return 0.0;
+        const auto end = cycles.begin() + (long) count;
+        auto it = std::upper_bound (cycles.begin(), end, usecs, [] (double u, const Cycle& c)
+                                    { return u < (double) c.usecs; });
+        if (it == cycles.begin())
+            ++it;
+        if (it == end)
+            --it;
+        const auto& b = *it;
+        const auto& a = *(it - 1);
+        return (double) a.frame + (usecs - (double) a.usecs) * (double) (b.frame - a.frame) / (double) (b.usecs - a.usecs);
+    }
+
+    ~JackSide()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+};
+
+// libltc's reading of a stream: each frame's label (as a frame count) and
+// where it starts, in samples of the stream.
+std::vector<std::pair<long, double>> ltcFramesOf (const std::vector<float>& audio, long length)
+{
+    std::unique_ptr<LTCDecoder, decltype (&ltc_decoder_free)> decoder (ltc_decoder_create ((int) ltcFrameSamples, 64), &ltc_decoder_free);
+    std::vector<std::pair<long, double>> frames;
+    std::vector<float> chunk;
+    for (long start = 0; start < length; start += 1024)
+    {
+        const auto end = std::min (length, start + 1024);
+        chunk.assign (audio.begin() + start, audio.begin() + end);
+        for (auto& s : chunk)
+            s = std::clamp (s, -1.0f, 1.0f);
+        ltc_decoder_write_float (decoder.get(), chunk.data(), chunk.size(), (ltc_off_t) start);
+        LTCFrameExt frame;
+        while (ltc_decoder_read (decoder.get(), &frame) != 0)
+        {
+            SMPTETimecode t {};
+            ltc_frame_to_time (&t, &frame.ltc, 0);
+            frames.push_back ({ ((long) t.hours * 3600 + t.mins * 60 + t.secs) * 25 + t.frame, (double) frame.off_start });
+        }
+    }
+    return frames;
+}
+
+// libltc renders the source at a sample rate 1/speed of the device's, so
+// that played at the device's rate it runs `speed` times as fast.
+std::vector<float> renderLtcSource (double speed, int seconds)
+{
+    std::unique_ptr<LTCEncoder, decltype (&ltc_encoder_free)> encoder (ltc_encoder_create (ltcSampleRate / speed, 25.0, LTC_TV_625_50, 0), &ltc_encoder_free);
+    SMPTETimecode start {};
+    std::strcpy (start.timezone, "+0000");
+    start.hours = 10;
+    ltc_encoder_set_timecode (encoder.get(), &start);
+
+    std::vector<float> audio;
+    audio.reserve ((size_t) ((seconds + 1) * ltcSampleRate));
+    for (int n = 0; n < seconds * 25; ++n)
+    {
+        ltc_encoder_encode_frame (encoder.get());
+        ltcsnd_sample_t* buffer = nullptr;
+        const int count = ltc_encoder_get_bufferptr (encoder.get(), &buffer, 1);
+        for (int s = 0; s < count; ++s)
+            audio.push_back (((float) buffer[s] - 128.0f) / 127.0f * 0.7f);
+        ltc_encoder_inc_timecode (encoder.get());
+    }
+    return audio;
+}
+
+// JACK's clock (jack_get_time) against the realtime clock the kernel stamps
+// packets with: the offset read back to back, the narrowest pair of reads.
+double jackUsecsMinusRealtimeUsecs()
+{
+    double best = 0.0, narrowest = 1e9;
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto before = realtimeMs() * 1000.0;
+        const auto jack = (double) jack_get_time();
+        const auto after = realtimeMs() * 1000.0;
+        if (after - before < narrowest)
+        {
+            narrowest = after - before;
+            best = jack - (before + after) / 2.0;
+        }
+    }
+    return best;
+}
+
+struct JackServerProcess
+{
+    pid_t pid = -1;
+    std::string name = "mirevo-measure-" + std::to_string (getpid());
+
+    bool start()
+    {
+        setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        pid = fork();
+        if (pid == 0)
+        {
+            setpgid (0, 0);
+            const int null = ::open ("/dev/null", O_WRONLY);
+            dup2 (null, 1);
+            dup2 (null, 2);
+            const auto rate = std::to_string (ltcSampleRate), period = std::to_string (ltcPeriod);
+            execl ("/usr/bin/jackd", "jackd", "-n", name.c_str(), "-S", "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), (char*) nullptr);
+            _exit (127);
+        }
+        for (int i = 0; i < 100; ++i)
+        {
+            if (auto* probe = jack_client_open ("mirevo-measure-probe", JackNoStartServer, nullptr))
+            {
+                jack_client_close (probe);
+                return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+        return false;
+    }
+
+    ~JackServerProcess()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            for (int i = 0; i < 40 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            if (kill (pid, 0) == 0)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+    }
+};
+
+struct EdgeFigures
+{
+    std::vector<double> deltasMs; // output edge minus the source's edge of the same label
+    int skips = 0, repeats = 0, holes = 0, labels = 0;
+};
+
+void printEdges (const EdgeFigures& f)
+{
+    std::vector<double> magnitudes;
+    for (auto d : f.deltasMs)
+        magnitudes.push_back (std::abs (d));
+    std::printf ("| %.0f | %.3f / %.3f / %.3f | %d / %d / %d ", std::round (-percentileOf (f.deltasMs, 0.5) / (1000.0 / 25.0)),
+                 percentileOf (f.deltasMs, 0.5), percentileOf (magnitudes, 0.99), percentileOf (magnitudes, 1.0), f.skips, f.repeats, f.holes);
+}
+
+bool measureLtcStep (const juce::String& path, double speed, int seconds)
+{
+    Program program;
+    program.writeDocument (ltcDocument());
+    program.userFolder.getChildFile ("audioConfig.orvc")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\" audioDeviceRate=\"48000\" audioDeviceBufferSize=\"256\"/>\n");
+
+    const auto rolled = seconds + ltcSettleSeconds;
+    JackSide source, capture;
+    source.play = renderLtcSource (speed, rolled + 2);
+    if (! source.open ("mirevo-measure-source", true, (long) source.play.size())
+        || ! capture.open ("mirevo-measure-capture", false, (long) (rolled + ltcLeadSeconds + 4) * ltcSampleRate))
+    {
+        std::printf ("the measuring clients did not open on the JACK server\n");
+        return false;
+    }
+
+    program.pid = fork();
+    if (program.pid == 0)
+    {
+        setpgid (0, 0);
+        setenv ("HOME", program.home.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("DISPLAY");
+        unsetenv ("XDG_CONFIG_HOME");
+        unsetenv ("XDG_DOCUMENTS_DIR");
+        const int null = ::open ("/dev/null", O_WRONLY);
+        dup2 (null, 1);
+        dup2 (null, 2);
+        execl (path.toRawUTF8(), path.toRawUTF8(), "--headless", (char*) nullptr);
+        _exit (127);
+    }
+
+    bool connected = false;
+    for (int i = 0; i < 150 && ! connected; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        connected = jack_port_by_name (source.client, "Mirevo:in_1") != nullptr && jack_port_by_name (source.client, "Mirevo:out_1") != nullptr;
+    }
+    if (! connected || jack_connect (source.client, "mirevo-measure-source:ltc", "Mirevo:in_1") != 0
+        || jack_connect (capture.client, "Mirevo:out_1", "mirevo-measure-capture:ltc") != 0)
+    {
+        std::printf ("the program's JACK ports did not come (drift %+.3f %%)\n", (speed - 1.0) * 100.0);
+        return false;
+    }
+
+    const auto loadBefore = loadAverage();
+    const auto offsetUs = jackUsecsMinusRealtimeUsecs();
+    std::vector<Stamped> artNet;
+    const auto until = Clock::now() + std::chrono::seconds (ltcLeadSeconds + rolled + 1);
+    std::thread tap ([&]
+                     { receiveStamped (senderAddress, until, artNet); });
+    std::this_thread::sleep_for (std::chrono::seconds (ltcLeadSeconds));
+    source.rolling = true;
+    tap.join();
+    source.rolling = false;
+    const auto relocations = countLines (program.userFolder, "Relocated");
+    const bool alive = program.alive();
+    program.stop();
+    const auto recorded = capture.done.load();
+    const auto offsetAfterUs = jackUsecsMinusRealtimeUsecs();
+
+    // The source's edges, as libltc reads them, on the frame clock.
+    std::map<long, double> sourceEdge;
+    for (const auto& [count, start] : ltcFramesOf (source.play, std::min ((long) source.play.size(), source.done.load())))
+        sourceEdge[count] = source.frameOf (start);
+    if (sourceEdge.size() < 50)
+    {
+        std::printf ("libltc read too little of the source\n");
+        return false;
+    }
+    const auto settledFrom = (long) ltcStartCount + (long) (ltcSettleSeconds * 25 * speed);
+    const auto lastSource = sourceEdge.rbegin()->first;
+
+    const auto judge = [&] (const std::vector<std::pair<long, double>>& frames, EdgeFigures& f)
+    {
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            const auto [count, frame] = frames[i];
+            if (count < settledFrom || count > lastSource || sourceEdge.count (count) == 0)
+                continue;
+            ++f.labels;
+            f.deltasMs.push_back ((frame - sourceEdge[count]) * 1000.0 / ltcSampleRate);
+            if (i > 0 && frames[i - 1].first >= settledFrom)
+            {
+                f.skips += count > frames[i - 1].first + 1 ? 1 : 0;
+                f.repeats += count <= frames[i - 1].first ? 1 : 0;
+                f.holes += frame - frames[i - 1].second > 1.5 * ltcFrameSamples / speed ? 1 : 0;
+            }
+        }
+    };
+
+    std::vector<std::pair<long, double>> ltcOut;
+    for (const auto& [count, start] : ltcFramesOf (capture.recorded, std::min ((long) capture.recorded.size(), recorded)))
+        ltcOut.push_back ({ count, capture.frameOf (start) });
+    std::vector<std::pair<long, double>> artOut;
+    for (const auto& p : artNet)
+        artOut.push_back ({ p.frame, capture.frameAtUsecs (p.atMs * 1000.0 + (offsetUs + offsetAfterUs) / 2.0) });
+
+    EdgeFigures ltcFigures, artFigures;
+    judge (ltcOut, ltcFigures);
+    judge (artOut, artFigures);
+
+    // The two outputs of one label against each other.
+    std::map<long, double> artAt (artOut.begin(), artOut.end());
+    std::vector<double> between;
+    for (const auto& [count, frame] : ltcOut)
+        if (count >= settledFrom && artAt.count (count) > 0)
+            between.push_back ((frame - artAt[count]) * 1000.0 / ltcSampleRate);
+    std::vector<double> betweenMagnitudes;
+    for (auto d : between)
+        betweenMagnitudes.push_back (std::abs (d));
+
+    // The device's sample clock against JACK's (monotonic) clock over the run.
+    const auto cycles = (size_t) capture.cycleCount.load();
+    double ppm = 0.0;
+    if (cycles > 2)
+    {
+        const auto& a = capture.cycles[1];
+        const auto& b = capture.cycles[cycles - 1];
+        ppm = ((double) (b.frame - a.frame) / ((double) (b.usecs - a.usecs) * 1e-6) / ltcSampleRate - 1.0) * 1e6;
+    }
+
+    std::printf ("| %+.3f %% ", (speed - 1.0) * 100.0);
+    printEdges (ltcFigures);
+    printEdges (artFigures);
+    std::printf ("| %.3f / %.3f | %d | %d / %d | %+.0f ppm | %s |\n", percentileOf (between, 0.5), percentileOf (betweenMagnitudes, 0.99), relocations,
+                 ltcFigures.labels, artFigures.labels, ppm, loadBefore.toRawUTF8());
+    std::fflush (stdout);
+    return alive && ltcFigures.labels > 0 && artFigures.labels > 0;
 }
 } // namespace
 
@@ -1234,9 +1696,11 @@ bool measureFollow (const juce::String& path, int seconds, double jitterMs)
     usePrivateNetwork();
     std::printf ("Mirevo at %s headless: Art-Net source -> receiver -> Art-Net sender, %d s per drift, arrival jitter +-%.1f ms, %d cores\n",
                  path.toRawUTF8(), seconds, jitterMs, (int) sysconf (_SC_NPROCESSORS_ONLN));
-    std::printf ("edge delta = the sender's packet (kernel stamp) minus the source's edge of the same label, from 5 s after the lock\n\n");
-    std::printf ("| drift | label offset | edge delta p50 / abs p99 / abs max ms | delta p1 / p99 | skips | repeats | relocations | labels | load |\n");
-    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    std::printf ("edge delta = the sender's packet (kernel stamp) minus the source's edge of the same label, from 5 s after the lock;\n"
+                 "lag = from the source sending a label to the sender's packet of it arriving, p50, beside a plain echo of each packet\n"
+                 "(one thread: receive, send) measured the same way in the same run\n\n");
+    std::printf ("| drift | label offset | edge delta p50 / abs p99 / abs max ms | delta p1 / p99 | lag / echo / above echo ms | skips | repeats | relocations | labels | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     bool ok = true;
     for (const double speed : { 0.9975, 0.999, 1.0, 1.001, 1.0025 })
         ok = measureFollowStep (path, speed, jitterMs, seconds) && ok;
@@ -1302,4 +1766,35 @@ bool measureScale (const juce::String& path, int seconds, bool withWindow, int o
 
     // The display has ended by now: nothing of it runs beside the engines.
     return measureNoWindow (seconds, sizes) && ok;
+}
+
+bool measureLtcPaths (const juce::String& path, int seconds)
+{
+    if (! juce::File (path).existsAsFile())
+    {
+        std::printf ("no program at %s\n", path.toRawUTF8());
+        return false;
+    }
+    usePrivateNetwork();
+    JackServerProcess jack;
+    if (! jack.start())
+    {
+        std::printf ("no JACK server with the dummy driver started\n");
+        return false;
+    }
+
+    std::printf ("Mirevo at %s headless on a private JACK server (dummy, %d Hz, %d-sample periods): libltc source -> LTC receiver ->\n"
+                 "an LTC output and an Art-Net output, %d s per drift from %d s after the source rolls, %d cores\n",
+                 path.toRawUTF8(), ltcSampleRate, ltcPeriod, seconds, ltcSettleSeconds, (int) sysconf (_SC_NPROCESSORS_ONLN));
+    std::printf ("edge delta = the output's frame start minus the source's of the same label, both on the JACK frame clock (LTC: as\n"
+                 "libltc reads both signals; Art-Net: the kernel's receive stamp); label offset = the output's label minus the source's\n"
+                 "at the same instant; holes = LTC frames more than 1.5 periods apart; device clock = frames per second of JACK's clock\n\n");
+    std::printf ("| drift | LTC offset | LTC edge delta p50 / abs p99 / abs max ms | LTC skips / repeats / holes | Art-Net offset | Art-Net edge delta p50 / abs p99 / abs max ms | Art-Net skips / repeats / holes | LTC - Art-Net p50 / abs p99 ms | relocations | labels LTC / Art-Net | device clock | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    std::fflush (stdout);
+
+    bool ok = true;
+    for (const double speed : { 0.9975, 0.999, 1.0, 1.001, 1.0025 })
+        ok = measureLtcStep (path, speed, seconds) && ok;
+    return ok;
 }

@@ -90,7 +90,7 @@ void SenderThread::wake() noexcept
 double SenderThread::sendAllDue() noexcept
 {
     auto earliest = std::numeric_limits<double>::infinity();
-    const auto now = time.highResolutionMs();
+    const auto now = time.highResolutionMs() + rideAlongMs;
     const auto used = slotsInUse.load();
     for (int i = 0; i < used; ++i)
         if (auto* output = slots[(size_t) i].load())
@@ -111,7 +111,7 @@ void SenderThread::run()
         for (int pass = 0; pass < passesPerWake; ++pass)
         {
             next = std::min (sendAllDue(), time.highResolutionMs() + idleSleepMs);
-            if (next > time.highResolutionMs())
+            if (next > time.highResolutionMs() + rideAlongMs)
                 break;
         }
         passes.fetch_add (1);

@@ -33,6 +33,12 @@ public:
     // a thread of its own.
     static constexpr int capacity = 256;
 
+    // A frame due this soon after the wake goes out in it: a wake of its own
+    // would come later than that anyway (waking alone costs tens of
+    // microseconds), and the kernel may end a sleep a hair before its
+    // deadline.
+    static constexpr double rideAlongMs = 0.1;
+
     explicit SenderThread (TimeSource::Clock& time);
     ~SenderThread() override;
 
