@@ -17,7 +17,7 @@ bool measureProgram (const juce::String& programPath, int memoryMinutes);
 // fed by a generator, with the window shown (unless `withWindow` is false) and
 // then with no window, as engines in this process: every sender's lateness
 // beside a plain clock_nanosleep peer in the same run, skipped labels, CPU and
-// resident memory; with no window also the wakes of the one sender thread.
+// resident memory; with no window also the sender threads' wakes.
 bool measureScale (const juce::String& programPath, int seconds, bool withWindow, int onlySenders);
 
 // The headless program following an Art-Net source that runs 0.25 % slow to

@@ -950,12 +950,12 @@ struct EngineShare
     double residentMb = 0.0; // the whole process
 };
 
-// What the last (largest) step showed of the sender thread and the peer.
+// What the last (largest) step showed of the sender threads and the peer.
 struct WakeFigures
 {
     int senders = 0;
-    double wakesPerSecond = 0.0;  // the sender thread's, for all senders
-    double usPerWake = 0.0;       // the sender thread's CPU per wake
+    double wakesPerSecond = 0.0;  // all sender threads together
+    double usPerWake = 0.0;       // a sender thread's CPU per wake
     double peerUsPerFrame = 0.0;  // the plain peer: one wake and one sendto a frame
     double framesPerSecond = 0.0; // all senders' packets on the wire
 };
@@ -1030,7 +1030,7 @@ bool measureNoWindowStep (int senders, int seconds, const EngineShare& idle, Eng
                  senders, mine.streams, senders, percentileOf (mine.ms, 0.5), percentileOf (mine.ms, 0.99),
                  percentileOf (plain.ms, 0.5), percentileOf (plain.ms, 0.99), mine.skipped, mine.repeated,
                  senders > 0 ? over : measured.percent, senders > 0 ? over / senders : 0.0,
-                 senders > 0 ? threads.percent / senders : 0.0, wakes.wakesPerSecond, wakes.usPerWake,
+                 senders > 0 ? threads.percent / senders : 0.0, senders > 0 ? wakes.wakesPerSecond / senders : 0.0, wakes.usPerWake,
                  senders > 0 ? measured.residentMb - idle.residentMb : measured.residentMb, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
     if (mine.sharedPorts > 0)
         std::printf ("(%d source ports carried two or more senders' streams, told apart by their labels)\n", mine.sharedPorts);
@@ -1044,8 +1044,8 @@ bool measureNoWindow (int seconds, const std::vector<int>& sizes)
     std::printf ("\nno window: the same document read into a workspace in this process (its generators played, its routings feeding its senders), no display;\n"
                  "CPU and resident memory are this process's own over the window less the same window with no engines (row 0:\n"
                  "the tap, the peer and the wait alone, its own figures), so they include receiving the extra packets on the tap;\n"
-                 "sender thread: the one thread that sends every sender's frames, per sender; its wakes from /proc/self/task/*/schedstat\n\n");
-    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender thread | its wakes/s | CPU per wake | resident over idle | load |\n");
+                 "sender threads: the engines' own threads alone, per sender; their wakes from /proc/self/task/*/schedstat\n\n");
+    std::printf ("| senders | sending | lateness p50 / p99 | peer p50 / p99 | skipped / repeated | CPU over idle | per sender | sender threads | wakes/s per thread | CPU per wake | resident over idle | load |\n");
     std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush (stdout);
 
@@ -1055,10 +1055,10 @@ bool measureNoWindow (int seconds, const std::vector<int>& sizes)
     for (const int senders : sizes)
         ok = measureNoWindowStep (senders, seconds, idle, running, wakes) && ok;
 
-    const double threadPercent = wakes.wakesPerSecond * wakes.usPerWake * 1e-6 * 100.0;
-    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of the sender thread for %.0f frames/s on the wire, %.1f us of CPU\n"
+    const double threadsPercent = wakes.wakesPerSecond * wakes.usPerWake * 1e-6 * 100.0;
+    std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, %.1f us of CPU\n"
                  "each, %.2f %% of a core; the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap)\n",
-                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadPercent, wakes.peerUsPerFrame);
+                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadsPercent, wakes.peerUsPerFrame);
     std::fflush (stdout);
     return ok;
 }
@@ -1564,8 +1564,7 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
     const auto rolled = seconds + ltcSettleSeconds;
     JackSide source, capture;
     source.play = renderLtcSource (speed, rolled + 2);
-    if (! source.open ("mirevo-measure-source", true, (long) source.play.size())
-        || ! capture.open ("mirevo-measure-capture", false, (long) (rolled + ltcLeadSeconds + 4) * ltcSampleRate))
+    if (! source.open ("mirevo-measure-source", true, (long) source.play.size()) || ! capture.open ("mirevo-measure-capture", false, (long) (rolled + ltcLeadSeconds + 4) * ltcSampleRate))
     {
         std::printf ("the measuring clients did not open on the JACK server\n");
         return false;
@@ -1592,12 +1591,17 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
         std::this_thread::sleep_for (std::chrono::milliseconds (100));
         connected = jack_port_by_name (source.client, "Mirevo:in_1") != nullptr && jack_port_by_name (source.client, "Mirevo:out_1") != nullptr;
     }
-    if (! connected || jack_connect (source.client, "mirevo-measure-source:ltc", "Mirevo:in_1") != 0
-        || jack_connect (capture.client, "Mirevo:out_1", "mirevo-measure-capture:ltc") != 0)
+    if (! connected || jack_connect (source.client, "mirevo-measure-source:ltc", "Mirevo:in_1") != 0 || jack_connect (capture.client, "Mirevo:out_1", "mirevo-measure-capture:ltc") != 0)
     {
         std::printf ("the program's JACK ports did not come (drift %+.3f %%)\n", (speed - 1.0) * 100.0);
         return false;
     }
+
+    // What the program is told of its ports' latencies, which it compensates:
+    // this bench's clients connect to its ports directly, with none.
+    jack_latency_range_t captureLatency {}, playbackLatency {};
+    jack_port_get_latency_range (jack_port_by_name (source.client, "Mirevo:in_1"), JackCaptureLatency, &captureLatency);
+    jack_port_get_latency_range (jack_port_by_name (source.client, "Mirevo:out_1"), JackPlaybackLatency, &playbackLatency);
 
     const auto loadBefore = loadAverage();
     const auto offsetUs = jackUsecsMinusRealtimeUsecs();
@@ -1679,8 +1683,8 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
     std::printf ("| %+.3f %% ", (speed - 1.0) * 100.0);
     printEdges (ltcFigures);
     printEdges (artFigures);
-    std::printf ("| %.3f / %.3f | %d | %d / %d | %+.0f ppm | %s |\n", percentileOf (between, 0.5), percentileOf (betweenMagnitudes, 0.99), relocations,
-                 ltcFigures.labels, artFigures.labels, ppm, loadBefore.toRawUTF8());
+    std::printf ("| %.3f / %.3f | %d | %d / %d | %+.0f ppm | %u / %u | %s |\n", percentileOf (between, 0.5), percentileOf (betweenMagnitudes, 0.99), relocations,
+                 ltcFigures.labels, artFigures.labels, ppm, captureLatency.max, playbackLatency.max, loadBefore.toRawUTF8());
     std::fflush (stdout);
     return alive && ltcFigures.labels > 0 && artFigures.labels > 0;
 }
@@ -1788,9 +1792,11 @@ bool measureLtcPaths (const juce::String& path, int seconds)
                  path.toRawUTF8(), ltcSampleRate, ltcPeriod, seconds, ltcSettleSeconds, (int) sysconf (_SC_NPROCESSORS_ONLN));
     std::printf ("edge delta = the output's frame start minus the source's of the same label, both on the JACK frame clock (LTC: as\n"
                  "libltc reads both signals; Art-Net: the kernel's receive stamp); label offset = the output's label minus the source's\n"
-                 "at the same instant; holes = LTC frames more than 1.5 periods apart; device clock = frames per second of JACK's clock\n\n");
-    std::printf ("| drift | LTC offset | LTC edge delta p50 / abs p99 / abs max ms | LTC skips / repeats / holes | Art-Net offset | Art-Net edge delta p50 / abs p99 / abs max ms | Art-Net skips / repeats / holes | LTC - Art-Net p50 / abs p99 ms | relocations | labels LTC / Art-Net | device clock | load |\n");
-    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+                 "at the same instant; holes = LTC frames more than 1.5 periods apart; device clock = frames per second of JACK's clock;\n"
+                 "latency = the capture and playback latency (samples) JACK reports for the program's ports, which the program\n"
+                 "compensates although this bench's clients meet its ports directly\n\n");
+    std::printf ("| drift | LTC offset | LTC edge delta p50 / abs p99 / abs max ms | LTC skips / repeats / holes | Art-Net offset | Art-Net edge delta p50 / abs p99 / abs max ms | Art-Net skips / repeats / holes | LTC - Art-Net p50 / abs p99 ms | relocations | labels LTC / Art-Net | device clock | latency in / out | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush (stdout);
 
     bool ok = true;

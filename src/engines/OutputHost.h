@@ -6,7 +6,6 @@
 
 class HttpTriggerSettings;
 class SenderEngine;
-class SenderThread;
 class TriggerQueue;
 
 // What an output engine needs from the workspace that routes inputs to it,
@@ -35,7 +34,4 @@ public:
     // Asked once, when the output is made: the sender thread reads them.
     virtual HttpTriggerSettings* triggerSettings() noexcept { return nullptr; }
     virtual TriggerQueue* triggerQueue() noexcept { return nullptr; }
-    // The thread the host's outputs share; without one an output runs a
-    // thread of its own. Asked once, when the output is made.
-    virtual SenderThread* senderThread() noexcept { return nullptr; }
 };

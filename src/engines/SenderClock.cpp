@@ -36,10 +36,10 @@ void SenderClock::setRate (FrameRate rate) noexcept
 void SenderClock::publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool df, bool continuous, bool wakeSender) noexcept
 {
     schedule.publish (firstCounter, firstBeginsAtMs, periodMs, df, continuous);
-    if (wakeSender && wakeWord != nullptr)
+    if (wakeSender)
     {
-        wakeWord->fetch_add (1);
-        DeadlineWait::wakeAll (*wakeWord);
+        ++wakes;
+        DeadlineWait::wakeAll (schedule.sequenceWord());
     }
 }
 

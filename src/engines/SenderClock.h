@@ -11,10 +11,11 @@
 // fractional frame periods never accumulate.
 //
 // The message thread places the schedule (`locate`, `start`, `stop`); the
-// sender thread asks `next` what to do at a given instant. A placement that
-// brings a frame forward changes the word the sender thread sleeps on, so
-// that it wakes at once instead of at the end of its sleep. Other readers
-// (an LTC encoder) walk the same schedule with cursors of their own.
+// sender thread asks `next` what to do at a given instant. The schedule's
+// sequence number is also the word the sender thread sleeps on: a placement
+// that may bring a frame forward wakes it at once instead of at the end of
+// its sleep. Other readers (an LTC encoder) walk the same schedule with
+// cursors of their own.
 class SenderClock
 {
 public:
@@ -58,15 +59,15 @@ public:
     // (used when the thread is asked to end).
     void wake() noexcept;
 
-    // Message thread, before the first placement: the word the sender thread
-    // sleeps on. Without one, a placement wakes nobody.
-    void setWakeWord (std::atomic<std::uint32_t>* word) noexcept { wakeWord = word; }
-
     // A follow that moves the next frame later, or earlier by less than this,
     // lets the sleeping thread be: it finds the frame where it now lies when
     // it wakes, and a wake for every followed input frame of every output
     // would cost more than this much lateness.
     static constexpr double followWakeToleranceMs = 0.05;
+
+    // Message thread: how many placements woke the sender thread, for what
+    // following costs to be seen.
+    int getWakes() const noexcept { return wakes; }
 
     bool isRunning() const noexcept { return running.load(); }
 
@@ -139,7 +140,7 @@ private:
     // Placed by the message thread; read by the sender thread, the display
     // and the output's LTC encoder.
     FrameSchedule schedule;
-    std::atomic<std::uint32_t>* wakeWord = nullptr; // message thread only
+    int wakes = 0; // message thread only
 
     // Target time: `anchorTarget` at `anchorInstant`, running on while `running`.
     std::atomic<std::int64_t> anchorTarget { 0 };

@@ -1,38 +1,37 @@
 #include "engines/SenderEngine.h"
 
 #include <cmath>
-#include <limits>
 
 #include "codecs/artnet/ArtTimecodeSender.h"
 #include "codecs/ltc/LtcSender.h"
 #include "codecs/mtc/MtcSender.h"
 #include "core/TimeSource.h"
 #include "engines/TriggerQueue.h"
+#include "platform/DeadlineWait.h"
 
 namespace
 {
+// A stopping output waits this long for its sender thread, which wakes at
+// once for a new placement and so ends within a frame.
+constexpr int stopThreadTimeoutMs = 1000;
+constexpr int destroyThreadTimeoutMs = 100;
+
 constexpr int msPerHour = 3'600'000;
 constexpr int msPerMinute = 60'000;
 constexpr int msPerSecond = 1000;
 } // namespace
 
 SenderEngine::SenderEngine (TimeSource::Clock& timeToUse, const juce::String& nameToUse, LogHost* logSinkToUse, OutputHost* hostToUse, juce::AudioDeviceManager* devices)
-    : time (timeToUse)
+    : juce::Thread ("Sender thread")
+    , time (timeToUse)
     , logSink (logSinkToUse)
     , host (hostToUse)
     , triggers (hostToUse != nullptr ? hostToUse->triggerSettings() : nullptr)
     , eventQueue (hostToUse != nullptr ? hostToUse->triggerQueue() : nullptr)
     , audioDeviceManager (devices)
-    , senderThread (hostToUse != nullptr ? hostToUse->senderThread() : nullptr)
     , name (nameToUse)
     , threadName (nameToUse)
 {
-    if (senderThread == nullptr)
-    {
-        ownThread = std::make_unique<SenderThread> (time);
-        senderThread = ownThread.get();
-    }
-    clock.setWakeWord (&senderThread->wakeWord());
     ltcSender.setOwner (this);
     ltcSender.setSchedule (&clock.getSchedule());
     mtcSender.setOwner (this);
@@ -43,7 +42,8 @@ SenderEngine::SenderEngine (TimeSource::Clock& timeToUse, const juce::String& na
 SenderEngine::~SenderEngine()
 {
     threadRunFlag = false;
-    senderThread->remove (*this);
+    clock.wake();
+    stopThread (destroyThreadTimeoutMs);
 
     if (ltcRegistered && audioDeviceManager != nullptr)
         audioDeviceManager->removeAudioCallback (&ltcSender);
@@ -103,14 +103,8 @@ void SenderEngine::startInput (int priority)
     // After the start is placed, so the encoder never renders the stopped placement.
     ltcSender.running = true;
     threadRunFlag = true;
-    if (! senderThread->add (*this) && ownThread == nullptr)
-    {
-        // The shared thread is full: this output brings its own.
-        ownThread = std::make_unique<SenderThread> (time);
-        senderThread = ownThread.get();
-        clock.setWakeWord (&senderThread->wakeWord());
-        senderThread->add (*this);
-    }
+    if (! isThreadRunning())
+        startThread();
 
     if (listener != nullptr)
         listener->outputStarted();
@@ -166,7 +160,7 @@ void SenderEngine::stopOutput()
 {
     threadRunFlag = false;
     clock.stop (time.highResolutionMs());
-    senderThread->remove (*this);
+    stopThread (stopThreadTimeoutMs);
     outputState = outputStopped;
     artNetSender.running = false;
     ltcSender.running = false;
@@ -233,18 +227,18 @@ juce::int64 SenderEngine::currentTarget() const noexcept
 }
 
 //==============================================================================
-double SenderEngine::sendDueFrames (double nowMs) noexcept
+void SenderEngine::run()
 {
-    if (! threadRunFlag.load())
-        return std::numeric_limits<double>::infinity();
-
-    // Each call to `next` takes one frame, and a wake too late to catch up
-    // skips ahead, so this ends after a few frames at most.
-    for (;;)
+    while (threadRunFlag.load() && ! threadShouldExit())
     {
-        const auto step = clock.next (nowMs);
+        const auto step = clock.next (time.highResolutionMs());
         if (! step.due)
-            return step.beginsAtMs;
+        {
+            // The sleep measures its distance on the program's clock, which the
+            // system clock and a TestClock both are; the loop asks again on waking.
+            DeadlineWait::sleepUntil (clock.sequenceWord(), step.sequence, step.beginsAtMs);
+            continue;
+        }
 
         if (outputState.load() != outputRunning)
             continue;

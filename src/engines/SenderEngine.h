@@ -13,16 +13,14 @@
 #include "core/TimeSource.h"
 #include "engines/OutputHost.h"
 #include "engines/SenderClock.h"
-#include "engines/SenderThread.h"
 
 // An output with no widgets: follows the live input of its highest-priority
 // routing, adds its offset and re-sends the time on its own frame grid from
-// the sender thread its host shares among its outputs (or one of its own)
-// through the codec of its output mode. It reads time only from the clock it
-// is handed, so a test drives it with a TestClock. Every operation runs on
-// the message thread unless it says otherwise.
+// its own sender thread through the codec of its output mode. It reads time
+// only from the clock it is handed, so a test drives it with a TestClock.
+// Every operation runs on the message thread unless it says otherwise.
 class SenderEngine : public CodecOwner,
-                     private SenderThread::Output
+                     private juce::Thread
 {
 public:
     static constexpr int noInput = 10;
@@ -68,8 +66,8 @@ public:
     };
 
     // Any of the three may be null: an output outside a workspace logs
-    // nothing (`logSink`), follows nothing and runs on a sender thread of its
-    // own (`host`); without `devices` there is no LTC output.
+    // nothing (`logSink`) and follows nothing (`host`); without `devices`
+    // there is no LTC output.
     SenderEngine (TimeSource::Clock& time, const juce::String& name, LogHost* logSink, OutputHost* host, juce::AudioDeviceManager* devices);
     ~SenderEngine() override;
 
@@ -142,8 +140,7 @@ public:
     juce::String getMidiOutputName() const { return midiOutputName; }
     juce::String getArtNetDestination() const { return artNetDestination; }
     int getAudioOutputChannel() const noexcept { return audioOutputChannel; }
-    // Whether a sender thread runs this output's frames now.
-    bool isSenderThreadRunning() const { return senderThread->serves (*this) && senderThread->isAlive(); }
+    bool isSenderThreadRunning() const { return isThreadRunning(); }
     SenderClock& getClock() noexcept { return clock; }
     const SenderClock& getClock() const noexcept { return clock; }
     LtcSender& getLtcSender() noexcept { return ltcSender; }
@@ -155,7 +152,7 @@ private:
     static constexpr int outputStopped = 1;
     static constexpr int outputRunning = 2;
 
-    double sendDueFrames (double nowMs) noexcept override;
+    void run() override;
     void stopOutput();
     void setHolding (bool shouldHold);
     void logRelocation (int fromCounter, int toCounter, Relocation cause) const;
@@ -168,9 +165,6 @@ private:
     HttpTriggerSettings* const triggers;
     TriggerQueue* const eventQueue;
     juce::AudioDeviceManager* audioDeviceManager = nullptr;
-    // The host's shared thread, else `ownThread`; fixed for the engine's life.
-    std::unique_ptr<SenderThread> ownThread;
-    SenderThread* senderThread = nullptr;
     Listener* listener = nullptr;
     juce::String name;
 

@@ -10,7 +10,6 @@
 #include "engines/DawLinkSocket.h"
 #include "engines/OscPort.h"
 #include "engines/OutputHost.h"
-#include "engines/SenderThread.h"
 #include "engines/TriggerQueue.h"
 #include "model/DawLinkInput.h"
 #include "model/GeneratorInput.h"
@@ -129,7 +128,6 @@ public:
     void outputRenamed (const SenderEngine& output, const juce::String& from, const juce::String& to) override { routings.outputRenamed (output, from, to); }
     HttpTriggerSettings* triggerSettings() noexcept override { return &httpSettings; }
     TriggerQueue* triggerQueue() noexcept override { return &queue; }
-    SenderThread* senderThread() noexcept override { return &senderThreads; }
 
 private:
     class Ticker : public juce::Timer
@@ -163,8 +161,6 @@ private:
     WebSettings webSettings;
     TriggerQueue queue;
     RoutingTable routings;
-    // Before the outputs, so that it outlives every output it runs.
-    SenderThread senderThreads { clock };
 
     std::vector<std::unique_ptr<WorkspaceInput>> inputs;
     std::vector<std::unique_ptr<WorkspaceOutput>> outputs;

@@ -417,17 +417,14 @@ TEST (SenderClock, AFollowWakesTheSenderOnlyWhenItBringsTheNextFrameForward)
     {
         SCOPED_TRACE (c.name);
         SimulatedSender s;
-        std::atomic<std::uint32_t> word { 0 };
-        s.clock.setWakeWord (&word);
         s.clock.setRate (fps25);
         s.clock.locate (0, s.now);
         s.clock.start (s.now);
-        EXPECT_NE (word.load(), 0u) << "a placement always wakes";
+        EXPECT_EQ (s.clock.getWakes(), 2) << "a placement always wakes";
         s.runUntil (1100.0);
 
-        const auto before = word.load();
         ASSERT_TRUE (s.clock.follow (c.targetAt1100Ms, 1100.0, 1.0, 1100.0));
-        EXPECT_EQ (word.load() != before, c.wakes);
+        EXPECT_EQ (s.clock.getWakes() > 2, c.wakes);
 
         // Woken or not, the next frame goes out where the followed grid puts it.
         s.runUntil (1125.0);
