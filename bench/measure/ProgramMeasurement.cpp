@@ -1656,6 +1656,15 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
     for (const auto& p : artNet)
         artOut.push_back ({ p.frame, capture.frameAtUsecs (p.atMs * 1000.0 + (offsetUs + offsetAfterUs) / 2.0) });
 
+    // On a real device the latencies JACK reports are really there: the
+    // source's edge reached the input that long before its frame, and the LTC
+    // output is heard that long after its own. The bench's clients meet the
+    // program's ports directly, so the outputs are judged at the connectors.
+    for (auto& [count, frame] : ltcOut)
+        frame += (double) (captureLatency.max + playbackLatency.max);
+    for (auto& [count, frame] : artOut)
+        frame += (double) captureLatency.max;
+
     EdgeFigures ltcFigures, artFigures;
     judge (ltcOut, ltcFigures);
     judge (artOut, artFigures);
@@ -1791,10 +1800,10 @@ bool measureLtcPaths (const juce::String& path, int seconds)
                  "an LTC output and an Art-Net output, %d s per drift from %d s after the source rolls, %d cores\n",
                  path.toRawUTF8(), ltcSampleRate, ltcPeriod, seconds, ltcSettleSeconds, (int) sysconf (_SC_NPROCESSORS_ONLN));
     std::printf ("edge delta = the output's frame start minus the source's of the same label, both on the JACK frame clock (LTC: as\n"
-                 "libltc reads both signals; Art-Net: the kernel's receive stamp); label offset = the output's label minus the source's\n"
+                 "libltc reads both signals; Art-Net: the kernel's receive stamp), at the connectors: the output later by the latency JACK\n"
+                 "reports for the program's ports (LTC: capture and playback, Art-Net: capture); label offset = the output's label minus the source's\n"
                  "at the same instant; holes = LTC frames more than 1.5 periods apart; device clock = frames per second of JACK's clock;\n"
-                 "latency = the capture and playback latency (samples) JACK reports for the program's ports, which the program\n"
-                 "compensates although this bench's clients meet its ports directly\n\n");
+                 "latency = the capture and playback latency (samples) JACK reports for the program's ports\n\n");
     std::printf ("| drift | LTC offset | LTC edge delta p50 / abs p99 / abs max ms | LTC skips / repeats / holes | Art-Net offset | Art-Net edge delta p50 / abs p99 / abs max ms | Art-Net skips / repeats / holes | LTC - Art-Net p50 / abs p99 ms | relocations | labels LTC / Art-Net | device clock | latency in / out | load |\n");
     std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush (stdout);

@@ -251,7 +251,11 @@ int JackAudioIODevice::getInputLatencyInSamples()
             jack.portGetLatencyRange (port, JackCaptureLatency, &range);
             latency = std::max (latency, range.max);
         }
-    return (int) latency;
+    // JACK counts from the first sample of the block a callback hands over,
+    // so its figure holds the period the block was captured in. A block is
+    // handed over once its last sample is in, which is how its readers take
+    // it: what is left is the latency in front of the block.
+    return std::max (0, (int) latency - bufferSize);
 }
 
 int JackAudioIODevice::processCallback (jack_nframes_t frames, void* device)
