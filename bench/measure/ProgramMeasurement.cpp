@@ -18,7 +18,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <jack/jack.h>
-#include <ltc.h>
 #include <map>
 #include <memory>
 #include <netinet/in.h>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "codecs/ltc/LibltcPeer.h"
 
 // The real program, started as an operator would start it, measured from
 // outside through /proc. Everything runs in a network namespace of its own
@@ -213,6 +213,26 @@ struct Program
             dup2 (null, 1);
             dup2 (null, 2);
             execl (path.toRawUTF8(), path.toRawUTF8(), (char*) nullptr);
+            _exit (127);
+        }
+    }
+
+    // Without a display, as a service runs it; the environment (a JACK
+    // server's name among it) is passed on.
+    void startHeadless (const juce::String& path)
+    {
+        pid = fork();
+        if (pid == 0)
+        {
+            setpgid (0, 0);
+            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            unsetenv ("DISPLAY");
+            unsetenv ("XDG_CONFIG_HOME");
+            unsetenv ("XDG_DOCUMENTS_DIR");
+            const int null = ::open ("/dev/null", O_WRONLY);
+            dup2 (null, 1);
+            dup2 (null, 2);
+            execl (path.toRawUTF8(), path.toRawUTF8(), "--headless", (char*) nullptr);
             _exit (127);
         }
     }
@@ -1185,20 +1205,7 @@ bool measureFollowStep (const juce::String& path, double speed, double jitterMs,
 {
     Program program;
     program.writeDocument (followDocument());
-    program.pid = fork();
-    if (program.pid == 0)
-    {
-        setpgid (0, 0);
-        setenv ("HOME", program.home.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("DISPLAY");
-        unsetenv ("XDG_CONFIG_HOME");
-        unsetenv ("XDG_DOCUMENTS_DIR");
-        const int null = ::open ("/dev/null", O_WRONLY);
-        dup2 (null, 1);
-        dup2 (null, 2);
-        execl (path.toRawUTF8(), path.toRawUTF8(), "--headless", (char*) nullptr);
-        _exit (127);
-    }
+    program.startHeadless (path);
     std::this_thread::sleep_for (std::chrono::seconds (2));
 
     const auto period = 40.0 / speed;
@@ -1427,24 +1434,10 @@ struct JackSide
 // where it starts, in samples of the stream.
 std::vector<std::pair<long, double>> ltcFramesOf (const std::vector<float>& audio, long length)
 {
-    std::unique_ptr<LTCDecoder, decltype (&ltc_decoder_free)> decoder (ltc_decoder_create ((int) ltcFrameSamples, 64), &ltc_decoder_free);
     std::vector<std::pair<long, double>> frames;
-    std::vector<float> chunk;
-    for (long start = 0; start < length; start += 1024)
-    {
-        const auto end = std::min (length, start + 1024);
-        chunk.assign (audio.begin() + start, audio.begin() + end);
-        for (auto& s : chunk)
-            s = std::clamp (s, -1.0f, 1.0f);
-        ltc_decoder_write_float (decoder.get(), chunk.data(), chunk.size(), (ltc_off_t) start);
-        LTCFrameExt frame;
-        while (ltc_decoder_read (decoder.get(), &frame) != 0)
-        {
-            SMPTETimecode t {};
-            ltc_frame_to_time (&t, &frame.ltc, 0);
-            frames.push_back ({ ((long) t.hours * 3600 + t.mins * 60 + t.secs) * 25 + t.frame, (double) frame.off_start });
-        }
-    }
+    const std::vector<float> heard (audio.begin(), audio.begin() + length);
+    for (const auto& f : LibltcPeer::decode (heard, ltcSampleRate, fps25))
+        frames.push_back ({ (long) frameCountOf (f.label, 25), (double) f.offStart });
     return frames;
 }
 
@@ -1452,23 +1445,9 @@ std::vector<std::pair<long, double>> ltcFramesOf (const std::vector<float>& audi
 // that played at the device's rate it runs `speed` times as fast.
 std::vector<float> renderLtcSource (double speed, int seconds)
 {
-    std::unique_ptr<LTCEncoder, decltype (&ltc_encoder_free)> encoder (ltc_encoder_create (ltcSampleRate / speed, 25.0, LTC_TV_625_50, 0), &ltc_encoder_free);
-    SMPTETimecode start {};
-    std::strcpy (start.timezone, "+0000");
-    start.hours = 10;
-    ltc_encoder_set_timecode (encoder.get(), &start);
-
-    std::vector<float> audio;
-    audio.reserve ((size_t) ((seconds + 1) * ltcSampleRate));
-    for (int n = 0; n < seconds * 25; ++n)
-    {
-        ltc_encoder_encode_frame (encoder.get());
-        ltcsnd_sample_t* buffer = nullptr;
-        const int count = ltc_encoder_get_bufferptr (encoder.get(), &buffer, 1);
-        for (int s = 0; s < count; ++s)
-            audio.push_back (((float) buffer[s] - 128.0f) / 127.0f * 0.7f);
-        ltc_encoder_inc_timecode (encoder.get());
-    }
+    auto audio = LibltcPeer::encode (ltcSampleRate / speed, fps25, { 10, 0, 0, 0 }, seconds * 25, false).audio;
+    for (auto& sample : audio)
+        sample *= 0.7f; // a little below libltc's own level, as a line input would carry it
     return audio;
 }
 
@@ -1570,20 +1549,7 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
         return false;
     }
 
-    program.pid = fork();
-    if (program.pid == 0)
-    {
-        setpgid (0, 0);
-        setenv ("HOME", program.home.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("DISPLAY");
-        unsetenv ("XDG_CONFIG_HOME");
-        unsetenv ("XDG_DOCUMENTS_DIR");
-        const int null = ::open ("/dev/null", O_WRONLY);
-        dup2 (null, 1);
-        dup2 (null, 2);
-        execl (path.toRawUTF8(), path.toRawUTF8(), "--headless", (char*) nullptr);
-        _exit (127);
-    }
+    program.startHeadless (path);
 
     bool connected = false;
     for (int i = 0; i < 150 && ! connected; ++i)
