@@ -35,6 +35,12 @@ public:
         std::int64_t indexOf (int counter) const noexcept;
     };
 
+    // A cue system fires on exact labels, so a reader that fell behind its
+    // schedule still sends the labels it missed, in order, up to this many;
+    // beyond it the labels would describe a moment long gone, and the reader
+    // resumes at the frame due now.
+    static constexpr int maximumCatchUpFrames = 5;
+
     // The one writer only.
     void publish (int firstCounter, double firstBeginsAtMs, double periodMs, bool dropFrame, bool continuous) noexcept;
 

@@ -86,11 +86,8 @@ public:
         int skippedLabels = 0;
     };
 
-    // A cue system fires on exact labels, so a thread that woke late sends
-    // the labels it missed at once, in order, up to this many; beyond it the
-    // labels would describe a moment long gone, and the output resumes at the
-    // frame due now.
-    static constexpr int maximumCatchUpFrames = 5;
+    // A thread that woke late sends the labels it missed at once.
+    static constexpr int maximumCatchUpFrames = FrameSchedule::maximumCatchUpFrames;
 
     // Sender thread only: the frame due at `nowMs`, or when to look again.
     Step next (double nowMs) noexcept;

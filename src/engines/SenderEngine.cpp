@@ -205,12 +205,20 @@ void SenderEngine::resyncToCurrentTime()
 void SenderEngine::reportLateWakes()
 {
     const auto wakes = clock.takeLateWakes();
-    if (wakes.count <= 0)
-        return;
+    if (wakes.count > 0)
+    {
+        logRelocation (wakes.lastSkippedFrom - 1, wakes.lastResumedAt, Relocation::lateWake);
+        if (wakes.count > 1)
+            juce::Logger::writeToLog ("Relocated \"" + name + "\": " + juce::String (wakes.count - 1) + " more late wakes since the last report");
+    }
 
-    logRelocation (wakes.lastSkippedFrom - 1, wakes.lastResumedAt, Relocation::lateWake);
-    if (wakes.count > 1)
-        juce::Logger::writeToLog ("Relocated \"" + name + "\": " + juce::String (wakes.count - 1) + " more late wakes since the last report");
+    // The LTC signal runs on the device's clock: a device too far off the
+    // schedule re-joins it on its own.
+    const auto rejoins = ltcSender.takeRejoins();
+    if (rejoins.count > 0)
+    {
+        juce::Logger::writeToLog ("Relocated \"" + name + "\" LTC: " + formatTimecode (splitFrameCount (rejoins.lastLeftAt, clock.getRate().fps)).c_str() + " -> " + formatTimecode (splitFrameCount (rejoins.lastResumedAt, clock.getRate().fps)).c_str() + " (audio device off schedule)" + (rejoins.count > 1 ? " and " + juce::String (rejoins.count - 1) + " more since the last report" : juce::String()));
+    }
 }
 
 void SenderEngine::logRelocation (int fromCounter, int toCounter, Relocation cause) const

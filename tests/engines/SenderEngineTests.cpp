@@ -8,6 +8,7 @@
 #include "engines/SenderEngine.h"
 #include "engines/TriggerQueue.h"
 #include "support/CapturingLogger.h"
+#include "support/FakeAudioDevice.h"
 #include "support/Wait.h"
 
 // The engine alone: no card, no window, no workspace. The routing list is a
@@ -303,6 +304,50 @@ TEST_F (SenderEngineTest, LateWakesAreLoggedFromTheMessageThread)
 
     engine->reportLateWakes();
     EXPECT_EQ (log.getLines().size(), 1) << "each late wake is logged once";
+}
+
+TEST_F (SenderEngineTest, AnLtcSignalThatRejoinsItsScheduleIsLogged)
+{
+    // The output's LTC runs on the audio device: a device that lost ten
+    // frames of samples re-joins the schedule on the audio thread, and the
+    // message thread logs it once.
+    CapturingLogger log;
+    FakeAudioDevice device ("Fake Out", 48000);
+    auto& ltc = engine->getLtcSender();
+    ltc.audioDeviceAboutToStart (&device);
+    start (0, 10'000);
+    ASSERT_TRUE (ltc.running.load());
+
+    std::vector<float> left (512), right (512);
+    float* outputs[] { left.data(), right.data() };
+    const auto render = [&] (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            ltc.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 512, {});
+            clock.advance (512 / 48.0);
+        }
+    };
+    render (100);
+    clock.advance (400.0);
+    render (20);
+
+    const auto ltcLines = [&log]
+    {
+        juce::StringArray lines;
+        for (const auto& line : log.getLines())
+            if (line.contains ("LTC"))
+                lines.add (line);
+        return lines;
+    };
+    engine->reportLateWakes();
+    ASSERT_EQ (ltcLines().size(), 1) << log.getLines().joinIntoString ("\n");
+    EXPECT_TRUE (ltcLines()[0].startsWith ("Relocated \"Out\" LTC: 00:00:11.0")) << ltcLines()[0];
+    EXPECT_TRUE (ltcLines()[0].endsWith ("(audio device off schedule)")) << ltcLines()[0];
+
+    engine->reportLateWakes();
+    EXPECT_EQ (ltcLines().size(), 1) << "each re-join is logged once";
+    ltc.audioDeviceStopped();
 }
 
 TEST_F (SenderEngineTest, ADocumentsOffsetSplitsIntoItsFields)

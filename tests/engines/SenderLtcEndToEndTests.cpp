@@ -3,6 +3,7 @@
 #include "cards/GeneratorComponent.h"
 #include "cards/SenderComponent.h"
 #include "codecs/ltc/LibltcPeer.h"
+#include "codecs/ltc/LtcSender.h"
 #include "support/MessageLoop.h"
 #include "support/PrivateJackWorkspace.h"
 
@@ -130,22 +131,34 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         const auto breakAfter = firstBreak (after, c.rate);
         EXPECT_EQ (breakAfter, -1) << describe ((size_t) std::max (0, breakAfter - 3) + (size_t) jump);
         // libltc places each frame start to within a few samples. On a loaded
-        // machine the dummy JACK driver can also slip a few samples now and then,
-        // so the grid is judged by the typical spacing, not by every frame. The
-        // frames are as long as the period on the program's clock makes them
-        // through the device clock's loop, which blocks held back by the load
-        // pull off by up to a tenth or two of a percent while it is young.
+        // machine the dummy JACK driver also loses samples now and then (it
+        // starts its cycle count again after a late cycle). The device clock's
+        // loop takes such losses as steps, and the encoder squeezes a few
+        // frames to catch up with its schedule, or, where they come so often
+        // that they look like a slower device, as its rate, and the frames
+        // are that much shorter. So the typical spacing lies between the
+        // nominal frame and the frame at the rate the device really ran, and
+        // every frame but the relocated one keeps to the speed a reader
+        // follows.
         const auto frameSamples = sampleRate / framePeriodRate (c.rate);
+        const auto ranFrameSamples = recorder.samplesPerMsOfTake * 1000.0 / framePeriodRate (c.rate);
+        ASSERT_GT (ranFrameSamples, 0.0);
         const auto spacingTolerance = std::max (2.0, frameSamples * 0.002);
         ASSERT_GT (after.size(), 20u);
         std::vector<double> spacings;
-        for (size_t i = 1; i < after.size(); ++i)
+        std::string inOrder;
+        for (size_t i = 2; i < after.size(); ++i)
+        {
             spacings.push_back ((double) (after[i].offStart - after[i - 1].offStart));
+            inOrder += std::to_string ((long) spacings.back()) + " ";
+        }
         std::sort (spacings.begin(), spacings.end());
-        EXPECT_NEAR (spacings[spacings.size() / 2], frameSamples, spacingTolerance) << "median spacing";
-        const auto onGrid = std::count_if (spacings.begin(), spacings.end(), [frameSamples] (double s)
-                                           { return std::abs (s - frameSamples) <= 16.0; });
-        EXPECT_GE ((double) onGrid, 0.9 * (double) spacings.size());
+        const auto median = spacings[spacings.size() / 2];
+        EXPECT_GE (median, std::min (frameSamples, ranFrameSamples) - spacingTolerance) << "device ran " << ranFrameSamples << " a frame; spacings: " << inOrder;
+        EXPECT_LE (median, std::max (frameSamples, ranFrameSamples) + spacingTolerance) << "device ran " << ranFrameSamples << " a frame; spacings: " << inOrder;
+        const auto catchUp = frameSamples * LtcSender::catchUpSpeed + 16.0;
+        EXPECT_GE (spacings.front(), frameSamples - catchUp) << "spacings: " << inOrder;
+        EXPECT_LE (spacings.back(), frameSamples + catchUp) << "spacings: " << inOrder;
 
         if (c.rate.dropFrame)
         {

@@ -187,6 +187,16 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
     blockPosition += numSamples;
 }
 
+LtcSender::Rejoins LtcSender::takeRejoins() noexcept
+{
+    Rejoins taken;
+    taken.count = rejoins.exchange (0);
+    const auto last = (std::uint64_t) lastRejoin.load();
+    taken.lastLeftAt = (int) (std::uint32_t) (last >> 32);
+    taken.lastResumedAt = (int) (std::uint32_t) last;
+    return taken;
+}
+
 double LtcSender::edgeOf (std::int64_t index) const noexcept
 {
     // The sample played at the instant the frame begins. An edge half-way
@@ -233,11 +243,20 @@ void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosi
     }
     else
     {
-        // The next label, unless its edge has long passed (a stalled device):
-        // then the label due now.
-        const auto late = position - edgeOf (index);
-        if (late > shortestFrame * frameSamples)
-            index += wholeFrames (std::round (late / frameSamples));
+        // The next label, even when the signal is off its schedule: a device
+        // that lost samples, or a sample clock whose mapping stepped, leaves
+        // the edges behind or ahead, and the frames below are squeezed or
+        // stretched within the reader's bounds until they are back on it, so
+        // no label is lost or sent twice. Only a signal off by more frames
+        // than are worth catching up re-joins the schedule at the label due.
+        const auto off = (position - edgeOf (index)) / frameSamples;
+        if (std::abs (off) > FrameSchedule::maximumCatchUpFrames)
+        {
+            const auto rejoined = wholeFrames (std::round (off));
+            lastRejoin.store ((std::int64_t) ((std::uint64_t) (std::uint32_t) lastRenderedCounter << 32 | (std::uint32_t) cursor.placement().counterAt (index + rejoined)));
+            rejoins.fetch_add (1);
+            index += rejoined;
+        }
     }
 
     cursor.advance (index - cursor.frameIndex());
@@ -245,11 +264,15 @@ void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosi
     // The frame ends where the next label's edge falls, within the bounds a
     // reader follows; the next frame starts where this one ends.
     const auto frameBegin = queueEndPosition + (queuedSamples() - queuedAtCall);
+    const auto relocated = refreshed == FrameSchedule::Cursor::Refresh::placed || ! inStream;
+    const auto shortest = relocated ? shortestFrame : 1.0 - catchUpSpeed;
+    const auto longest = relocated ? longestFrame : 1.0 + catchUpSpeed;
     const auto length = std::clamp<std::int64_t> (std::llround (edgeOf (index + 1)) - frameBegin,
-                                                  (std::int64_t) std::ceil (shortestFrame * frameSamples),
-                                                  (std::int64_t) std::floor (longestFrame * frameSamples));
+                                                  (std::int64_t) std::ceil (shortest * frameSamples),
+                                                  (std::int64_t) std::floor (longest * frameSamples));
 
-    renderFrame (cursor.counter(), cursor.dropFrame(), (int) length, deviceClock.instantOf ((double) frameBegin) + outputLatencyMs);
+    lastRenderedCounter = cursor.counter();
+    renderFrame (lastRenderedCounter, cursor.dropFrame(), (int) length, deviceClock.instantOf ((double) frameBegin) + outputLatencyMs);
     cursor.advance();
     inStream = true;
 }

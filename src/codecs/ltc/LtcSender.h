@@ -61,10 +61,26 @@ public:
     void setSchedule (const FrameSchedule* newSchedule) noexcept { schedule.store (newSchedule); }
 
     // No frame is stretched or squeezed further than this against the
-    // period while the waveform moves onto a new grid, so that a reader
-    // chasing the signal keeps its lock.
+    // period while the waveform moves onto a new grid after a relocation, so
+    // that a reader chasing the signal keeps its lock.
     static constexpr double shortestFrame = 0.5;
     static constexpr double longestFrame = 1.5;
+    // A signal that runs on without a relocation (a device that lost samples,
+    // a follow that moved the grid) moves back onto its schedule at no more
+    // than this much off the period's speed: a reader takes such a change in
+    // its stride, where half a frame at once costs it the frame's label.
+    static constexpr double catchUpSpeed = 0.125;
+
+    // Any thread: the times since the last call that the signal fell further
+    // behind or ahead of its schedule than it catches up on, and re-joined it
+    // at the label due, with the labels of the last one, for the log.
+    struct Rejoins
+    {
+        int count = 0;
+        int lastLeftAt = 0;    // the last label rendered before it
+        int lastResumedAt = 0; // the label rendered next
+    };
+    Rejoins takeRejoins() noexcept;
 
 private:
     // Guards sharedLogEntries. Message thread only, and only ever try-locked.
@@ -127,6 +143,7 @@ private:
     std::int64_t blockPosition = 0;
     // A frame has been rendered since the signal last fell silent.
     bool inStream = false;
+    int lastRenderedCounter = 0;
     // Seconds, frames, minutes, hours of the frame being rendered.
     std::array<int, 4> label {};
     std::array<std::array<int, 4>, 10> bcdTable {};
@@ -142,6 +159,9 @@ private:
     std::array<int, 80> frameBits {};
 
     RealtimeMailbox<PostedFrame, 256> postedFrames;
+    // The audio thread writes, the message thread takes.
+    std::atomic<int> rejoins { 0 };
+    std::atomic<std::int64_t> lastRejoin { 0 }; // left at << 32 | resumed at, as unsigned halves
     const std::uint32_t constructionTimeMs;
 
     CodecOwner* owner = nullptr;

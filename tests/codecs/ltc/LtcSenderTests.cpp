@@ -502,6 +502,68 @@ TEST_F (LtcSenderTest, AFollowMovesTheEdgesButNeverTheLabels)
     EXPECT_EQ (std::count (audio.begin(), audio.end(), 0.0f), 0);
 }
 
+TEST_F (LtcSenderTest, ADeviceThatLosesSamplesKeepsEveryLabelAndCatchesUp)
+{
+    // The device loses `lostMs` of samples (an xrun): every sample after
+    // plays that much later than counted, so the signal falls behind its
+    // schedule. Up to five frames behind, every label still goes out, in
+    // order and without silence, on frames shortened by no more than a
+    // reader follows, until the edges are back on the schedule; further behind, the signal re-joins the schedule at the
+    // label due, once, and says so.
+    struct Case
+    {
+        double lostMs;
+        bool rejoins;
+    };
+    const Case cases[] = { { 3.0, false }, { 20.0, false }, { 70.0, false }, { 190.0, false }, { 400.0, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.lostMs);
+        LtcSenderRig rig (clock, 48000, fps25);
+        const double origin = TimeSource::highResolutionMs();
+        rig.start (frameCountOf ({ 1, 0, 0, 0 }, 25));
+        auto audio = rig.render (2 * 48000);
+        const auto lostAt = (long) audio.size();
+        clock.advance (c.lostMs);
+        const auto after = rig.render (4 * 48000);
+        audio.insert (audio.end(), after.begin(), after.end());
+
+        EXPECT_EQ (std::count (audio.begin(), audio.end(), 0.0f), 0) << "no silence anywhere";
+
+        const auto decoded = LibltcPeer::decode (audio, 48000, fps25);
+        ASSERT_GE (decoded.size(), 140u);
+        int breaks = 0;
+        for (size_t i = 1; i < decoded.size(); ++i)
+        {
+            const auto step = frameCountOf (decoded[i].label, 25) - frameCountOf (decoded[i - 1].label, 25);
+            if (step != 1)
+            {
+                ++breaks;
+                EXPECT_NEAR (step, c.lostMs / 40.0, 1.0) << "re-joins at the label due, at " << decoded[i].offStart;
+            }
+        }
+        EXPECT_EQ (breaks, c.rejoins ? 1 : 0);
+        EXPECT_EQ (rig.sender.takeRejoins().count, c.rejoins ? 1 : 0);
+
+        const auto starts = frameStartsOf (audio, 12.0);
+        double worstMs = 0.0;
+        for (size_t i = 1; i < starts.size(); ++i)
+        {
+            EXPECT_GE (starts[i] - starts[i - 1], std::floor (1920 * (1.0 - LtcSender::catchUpSpeed))) << "at " << starts[i];
+            EXPECT_LE (starts[i] - starts[i - 1], std::ceil (1920 * (1.0 + LtcSender::catchUpSpeed))) << "at " << starts[i];
+            // Two seconds after the loss the edges are back on the schedule.
+            if (starts[i] > lostAt + 2 * 48000)
+            {
+                const auto playedAt = origin + (double) starts[i] / 48.0 + c.lostMs;
+                const auto onGrid = origin + std::round ((playedAt - origin) / 40.0) * 40.0;
+                worstMs = std::max (worstMs, std::abs (playedAt - onGrid));
+            }
+        }
+        EXPECT_LT (worstMs, 0.05) << "edges back on the schedule";
+    }
+}
+
 TEST_F (LtcSenderTest, InvalidOutputChannelSilencesEverythingAndResumesOnTheSchedule)
 {
     LtcSenderRig reference (clock, 48000, fps2997);
