@@ -114,7 +114,7 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         {
             std::string text;
             for (auto i = from; i < std::min (frames.size(), from + 8); ++i)
-                text += juce::String (formatTimecode (frames[i].label).c_str()).toStdString() + " ";
+                text += juce::String (formatTimecode (frames[i].label).c_str()).toStdString() + " @" + std::to_string (frames[i].offStart) + " ";
             return text;
         };
         EXPECT_GE (first, expectedFirst) << describe (0);

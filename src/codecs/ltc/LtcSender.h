@@ -123,6 +123,7 @@ private:
     void addFrame (const FrameSchedule& frames, std::int64_t queueEndPosition);
     void renderFrame (int counter, bool drop, int length, double playsAtMs);
     double edgeOf (std::int64_t index) const noexcept;
+    bool carriesOn (bool hadPlacement, int nextLabel, double nextBeginsAtMs, std::int64_t& index) const noexcept;
     void emptyQueue() noexcept;
     void compactQueue() noexcept;
     int queuedSamples() const noexcept { return queueEnd - queueHead; }

@@ -508,24 +508,37 @@ TEST_F (LtcSenderTest, ADeviceThatLosesSamplesKeepsEveryLabelAndCatchesUp)
     // plays that much later than counted, so the signal falls behind its
     // schedule. Up to five frames behind, every label still goes out, in
     // order and without silence, on frames shortened by no more than a
-    // reader follows, until the edges are back on the schedule; further behind, the signal re-joins the schedule at the
-    // label due, once, and says so.
+    // reader follows, until the edges are back on the schedule; further
+    // behind, the signal re-joins the schedule at the label due, once, and
+    // says so. An input that locks again on the time it ran at while the
+    // signal catches up (placed again, the same labels on the same grid)
+    // changes none of it.
     struct Case
     {
         double lostMs;
         bool rejoins;
+        bool placedAgain = false;
     };
-    const Case cases[] = { { 3.0, false }, { 20.0, false }, { 70.0, false }, { 190.0, false }, { 400.0, true } };
+    const Case cases[] = { { 3.0, false }, { 20.0, false }, { 70.0, false }, { 70.0, false, true }, { 190.0, false }, { 400.0, true } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.lostMs);
+        SCOPED_TRACE (c.placedAgain ? "placed again" : "");
         LtcSenderRig rig (clock, 48000, fps25);
         const double origin = TimeSource::highResolutionMs();
-        rig.start (frameCountOf ({ 1, 0, 0, 0 }, 25));
+        const auto first = frameCountOf ({ 1, 0, 0, 0 }, 25);
+        rig.start (first);
         auto audio = rig.render (2 * 48000);
         const auto lostAt = (long) audio.size();
         clock.advance (c.lostMs);
+        if (c.placedAgain)
+        {
+            const auto piece = rig.render (4800);
+            audio.insert (audio.end(), piece.begin(), piece.end());
+            const auto next = std::ceil ((TimeSource::highResolutionMs() - origin) / 40.0);
+            rig.start (first + (int) next, origin + next * 40.0 - TimeSource::highResolutionMs());
+        }
         const auto after = rig.render (4 * 48000);
         audio.insert (audio.end(), after.begin(), after.end());
 
