@@ -138,8 +138,7 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         // that they look like a slower device, as its rate, and the frames
         // are that much shorter. So the typical spacing lies between the
         // nominal frame and the frame at the rate the device really ran, and
-        // every frame but the relocated one keeps to the speed a reader
-        // follows.
+        // every frame keeps to the speed a reader follows.
         const auto frameSamples = sampleRate / framePeriodRate (c.rate);
         const auto ranFrameSamples = recorder.samplesPerMsOfTake * 1000.0 / framePeriodRate (c.rate);
         ASSERT_GT (ranFrameSamples, 0.0);
@@ -147,7 +146,7 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         ASSERT_GT (after.size(), 20u);
         std::vector<double> spacings;
         std::string inOrder;
-        for (size_t i = 2; i < after.size(); ++i)
+        for (size_t i = 1; i < after.size(); ++i)
         {
             spacings.push_back ((double) (after[i].offStart - after[i - 1].offStart));
             inOrder += std::to_string ((long) spacings.back()) + " ";
@@ -156,7 +155,7 @@ TEST (SenderLtcEndToEnd, GeneratorDrivesLtcThroughJack)
         const auto median = spacings[spacings.size() / 2];
         EXPECT_GE (median, std::min (frameSamples, ranFrameSamples) - spacingTolerance) << "device ran " << ranFrameSamples << " a frame; spacings: " << inOrder;
         EXPECT_LE (median, std::max (frameSamples, ranFrameSamples) + spacingTolerance) << "device ran " << ranFrameSamples << " a frame; spacings: " << inOrder;
-        const auto catchUp = frameSamples * LtcSender::catchUpSpeed + 16.0;
+        const auto catchUp = frameSamples * (LtcSender::longestFrame - 1.0) + 16.0;
         EXPECT_GE (spacings.front(), frameSamples - catchUp) << "spacings: " << inOrder;
         EXPECT_LE (spacings.back(), frameSamples + catchUp) << "spacings: " << inOrder;
 

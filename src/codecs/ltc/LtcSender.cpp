@@ -197,24 +197,6 @@ LtcSender::Rejoins LtcSender::takeRejoins() noexcept
     return taken;
 }
 
-bool LtcSender::carriesOn (bool hadPlacement, int nextLabel, double nextBeginsAtMs, std::int64_t& index) const noexcept
-{
-    // An input that locks again on the time it ran at places the output anew
-    // with the labels it already had: the label next due keeps coming next,
-    // and a signal that was catching up with its schedule goes on doing so,
-    // where starting the label nearest its edge would leave one out.
-    if (! hadPlacement)
-        return false;
-
-    const auto& placement = cursor.placement();
-    const auto same = placement.indexOf (nextLabel);
-    if (placement.counterAt (same) != nextLabel || std::abs (placement.beginsAtMs (same) - nextBeginsAtMs) >= 0.5 * placement.periodMs)
-        return false;
-
-    index = same;
-    return true;
-}
-
 double LtcSender::edgeOf (std::int64_t index) const noexcept
 {
     // The sample played at the instant the frame begins. An edge half-way
@@ -226,9 +208,6 @@ double LtcSender::edgeOf (std::int64_t index) const noexcept
 void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosition)
 {
     const auto queuedAtCall = queuedSamples();
-    const auto hadPlacement = cursor.hasPlacement();
-    const auto nextLabel = cursor.counter();
-    const auto nextBeginsAtMs = cursor.beginsAtMs();
     const auto refreshed = cursor.refresh (frames);
     if (! cursor.hasPlacement())
     {
@@ -239,7 +218,6 @@ void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosi
     const auto frameSamples = cursor.periodMs() / 1000.0 * deviceClock.sampleRate();
     const auto position = (double) queueEndPosition;
     auto index = cursor.frameIndex();
-    auto relocated = ! inStream;
 
     if (! inStream)
     {
@@ -255,13 +233,12 @@ void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosi
         const auto silence = std::max<std::int64_t> (0, std::llround (edgeOf (index)) - queueEndPosition);
         appendToQueue (0.0f, (int) std::min<std::int64_t> (silence, (std::int64_t) std::ceil (frameSamples)));
     }
-    else if (refreshed == FrameSchedule::Cursor::Refresh::placed && ! carriesOn (hadPlacement, nextLabel, nextBeginsAtMs, index))
+    else if (refreshed == FrameSchedule::Cursor::Refresh::placed)
     {
         // A new placement while the signal runs: the label whose edge lies
         // nearest the running signal's next edge starts there, so the
         // waveform goes on without a break and moves onto the new grid
-        // within the frame.
-        relocated = true;
+        // within a few frames.
         index += wholeFrames (std::round ((position - edgeOf (index)) / frameSamples));
     }
     else
@@ -287,11 +264,9 @@ void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosi
     // The frame ends where the next label's edge falls, within the bounds a
     // reader follows; the next frame starts where this one ends.
     const auto frameBegin = queueEndPosition + (queuedSamples() - queuedAtCall);
-    const auto shortest = relocated ? shortestFrame : 1.0 - catchUpSpeed;
-    const auto longest = relocated ? longestFrame : 1.0 + catchUpSpeed;
     const auto length = std::clamp<std::int64_t> (std::llround (edgeOf (index + 1)) - frameBegin,
-                                                  (std::int64_t) std::ceil (shortest * frameSamples),
-                                                  (std::int64_t) std::floor (longest * frameSamples));
+                                                  (std::int64_t) std::ceil (shortestFrame * frameSamples),
+                                                  (std::int64_t) std::floor (longestFrame * frameSamples));
 
     lastRenderedCounter = cursor.counter();
     renderFrame (lastRenderedCounter, cursor.dropFrame(), (int) length, deviceClock.instantOf ((double) frameBegin) + outputLatencyMs);

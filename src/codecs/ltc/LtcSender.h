@@ -60,16 +60,13 @@ public:
     // schedule the frames are rendered on (owned by the sender; outlives this).
     void setSchedule (const FrameSchedule* newSchedule) noexcept { schedule.store (newSchedule); }
 
-    // No frame is stretched or squeezed further than this against the
-    // period while the waveform moves onto a new grid after a relocation, so
-    // that a reader chasing the signal keeps its lock.
-    static constexpr double shortestFrame = 0.5;
-    static constexpr double longestFrame = 1.5;
-    // A signal that runs on without a relocation (a device that lost samples,
-    // a follow that moved the grid) moves back onto its schedule at no more
-    // than this much off the period's speed: a reader takes such a change in
-    // its stride, where half a frame at once costs it the frame's label.
-    static constexpr double catchUpSpeed = 0.125;
+    // No frame is squeezed or stretched further than this against the
+    // period, whether the waveform moves onto a new grid after a relocation
+    // or catches up with its schedule (a device that lost samples, a follow
+    // that moved the grid): a reader chasing the signal takes an eighth in
+    // its stride, where half a frame at once costs it a label.
+    static constexpr double shortestFrame = 0.875;
+    static constexpr double longestFrame = 1.125;
 
     // Any thread: the times since the last call that the signal fell further
     // behind or ahead of its schedule than it catches up on, and re-joined it
@@ -123,7 +120,6 @@ private:
     void addFrame (const FrameSchedule& frames, std::int64_t queueEndPosition);
     void renderFrame (int counter, bool drop, int length, double playsAtMs);
     double edgeOf (std::int64_t index) const noexcept;
-    bool carriesOn (bool hadPlacement, int nextLabel, double nextBeginsAtMs, std::int64_t& index) const noexcept;
     void emptyQueue() noexcept;
     void compactQueue() noexcept;
     int queuedSamples() const noexcept { return queueEnd - queueHead; }

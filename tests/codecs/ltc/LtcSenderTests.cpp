@@ -397,6 +397,51 @@ TEST_F (LtcSenderTest, ARelocationWhileRunningContinuesTheWaveformOntoTheNewGrid
     EXPECT_GE (newLabels, 18);
 }
 
+TEST_F (LtcSenderTest, ARelocationReachesTheNewGridAtASpeedAReaderFollows)
+{
+    // The new grid lies up to half a frame before or after the running
+    // signal's next edge. The new label starts on that edge, and the frames
+    // move onto the new grid no faster than a reader keeps up with: libltc
+    // reads every label, and within a few frames the edges are the new grid's.
+    for (const auto shift : { -0.45, -0.2, 0.2, 0.45 })
+    {
+        SCOPED_TRACE (shift);
+        LtcSenderRig rig (clock, 48000, fps25);
+        const double origin = TimeSource::highResolutionMs();
+        rig.start (0);
+        auto audio = rig.render (10000);
+        // The running signal's next edge is at sample 11520, 240 ms in.
+        const auto newEdgeMs = 240.0 + shift * 40.0;
+        rig.start (250, origin + newEdgeMs - TimeSource::highResolutionMs());
+        const auto after = rig.render (40 * 1920);
+        audio.insert (audio.end(), after.begin(), after.end());
+
+        const auto starts = frameStartsOf (audio, 12.0);
+        ASSERT_GE (starts.size(), 40u);
+        for (size_t i = 1; i < starts.size(); ++i)
+        {
+            EXPECT_GE (starts[i] - starts[i - 1], std::floor (1920 * LtcSender::shortestFrame)) << "at " << starts[i];
+            EXPECT_LE (starts[i] - starts[i - 1], std::ceil (1920 * LtcSender::longestFrame)) << "at " << starts[i];
+        }
+        const auto newGridSample = newEdgeMs * 48.0;
+        for (size_t i = starts.size() - 20; i < starts.size(); ++i)
+            EXPECT_NEAR (std::fmod ((double) starts[i] - newGridSample + 1920.0 * 100, 1920.0), 0.0, 1.0) << "on the new grid at " << starts[i];
+
+        const auto decoded = LibltcPeer::decode (audio, 48000, fps25);
+        ASSERT_GE (decoded.size(), 44u);
+        int expected = frameCountOf (decoded.front().label, 25);
+        for (const auto& frame : decoded)
+        {
+            const auto counter = frameCountOf (frame.label, 25);
+            if (counter >= 250 && expected < 250)
+                expected = 250;
+            EXPECT_EQ (counter, expected) << "at " << frame.offStart;
+            expected = counter + 1;
+        }
+        EXPECT_GE (expected, 250 + 38) << "every new label read";
+    }
+}
+
 TEST_F (LtcSenderTest, EdgesFollowTheScheduleWhileTheDeviceClockRunsOff)
 {
     // The program's clock runs 0.05 % off the device's sample clock, the
@@ -496,8 +541,8 @@ TEST_F (LtcSenderTest, AFollowMovesTheEdgesButNeverTheLabels)
     const auto starts = frameStartsOf (audio, 12.0);
     for (size_t i = 1; i < starts.size(); ++i)
     {
-        EXPECT_GE (starts[i] - starts[i - 1], 1920 / 2);
-        EXPECT_LE (starts[i] - starts[i - 1], 1920 * 3 / 2);
+        EXPECT_GE (starts[i] - starts[i - 1], std::floor (1920 * LtcSender::shortestFrame));
+        EXPECT_LE (starts[i] - starts[i - 1], std::ceil (1920 * LtcSender::longestFrame));
     }
     EXPECT_EQ (std::count (audio.begin(), audio.end(), 0.0f), 0);
 }
@@ -511,8 +556,8 @@ TEST_F (LtcSenderTest, ADeviceThatLosesSamplesKeepsEveryLabelAndCatchesUp)
     // reader follows, until the edges are back on the schedule; further
     // behind, the signal re-joins the schedule at the label due, once, and
     // says so. An input that locks again on the time it ran at while the
-    // signal catches up (placed again, the same labels on the same grid)
-    // changes none of it.
+    // signal catches up (the same labels placed again on its grid, which the
+    // sender publishes as a move of the grid) changes none of it.
     struct Case
     {
         double lostMs;
@@ -537,7 +582,7 @@ TEST_F (LtcSenderTest, ADeviceThatLosesSamplesKeepsEveryLabelAndCatchesUp)
             const auto piece = rig.render (4800);
             audio.insert (audio.end(), piece.begin(), piece.end());
             const auto next = std::ceil ((TimeSource::highResolutionMs() - origin) / 40.0);
-            rig.start (first + (int) next, origin + next * 40.0 - TimeSource::highResolutionMs());
+            rig.follow (first + (int) next, origin + next * 40.0, 40.0);
         }
         const auto after = rig.render (4 * 48000);
         audio.insert (audio.end(), after.begin(), after.end());
@@ -563,8 +608,8 @@ TEST_F (LtcSenderTest, ADeviceThatLosesSamplesKeepsEveryLabelAndCatchesUp)
         double worstMs = 0.0;
         for (size_t i = 1; i < starts.size(); ++i)
         {
-            EXPECT_GE (starts[i] - starts[i - 1], std::floor (1920 * (1.0 - LtcSender::catchUpSpeed))) << "at " << starts[i];
-            EXPECT_LE (starts[i] - starts[i - 1], std::ceil (1920 * (1.0 + LtcSender::catchUpSpeed))) << "at " << starts[i];
+            EXPECT_GE (starts[i] - starts[i - 1], std::floor (1920 * LtcSender::shortestFrame)) << "at " << starts[i];
+            EXPECT_LE (starts[i] - starts[i - 1], std::ceil (1920 * LtcSender::longestFrame)) << "at " << starts[i];
             // Two seconds after the loss the edges are back on the schedule.
             if (starts[i] > lostAt + 2 * 48000)
             {
