@@ -23,10 +23,14 @@
 //            receiver routed to an LTC output and an Art-Net output, fed by
 //            libltc 0.25 % slow to 0.25 % fast: label offset, edge delta on
 //            the JACK frame clock, skips, repeats, holes, both outputs against
-//            each other; N seconds per drift (default 30). Not part of "both".
+//            each other; N seconds per drift (default 30); --period N: the
+//            JACK server's period (default 256); --device-ppm N: the dummy
+//            device's clock that far off the system's (+500: 0.05 % slow);
+//            --drift P: only the source P % off. Not part of "both".
 // Without a command it does codecs and program.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +49,8 @@ int main (int argc, char** argv)
     bool codecs = true, program = true, scale = false, follow = false, ltc = false, withWindow = true;
     int minutes = 10, seconds = 30, onlySenders = 0;
     double jitterMs = 2.0;
+    int period = 256, devicePpm = 0;
+    double onlyDrift = std::nan ("");
     juce::String programPath = MIREVO_MEASURE_PROGRAM;
 
     for (int i = 1; i < argc; ++i)
@@ -59,6 +65,12 @@ int main (int argc, char** argv)
             follow = true, codecs = program = false;
         else if (std::strcmp (argv[i], "ltc") == 0)
             ltc = true, codecs = program = false;
+        else if (std::strcmp (argv[i], "--period") == 0 && i + 1 < argc)
+            period = std::clamp (std::atoi (argv[++i]), 16, 8192);
+        else if (std::strcmp (argv[i], "--device-ppm") == 0 && i + 1 < argc)
+            devicePpm = std::clamp (std::atoi (argv[++i]), -10000, 10000);
+        else if (std::strcmp (argv[i], "--drift") == 0 && i + 1 < argc)
+            onlyDrift = std::atof (argv[++i]);
         else if (std::strcmp (argv[i], "--jitter") == 0 && i + 1 < argc)
             jitterMs = std::max (0.0, std::atof (argv[++i]));
         else if (std::strcmp (argv[i], "--seconds") == 0 && i + 1 < argc)
@@ -73,7 +85,7 @@ int main (int argc, char** argv)
             onlySenders = std::max (1, std::atoi (argv[++i]));
         else
         {
-            std::fprintf (stderr, "usage: %s [codecs | program | scale | follow | ltc] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N] [--jitter MS]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [codecs | program | scale | follow | ltc] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N] [--jitter MS] [--period N] [--device-ppm N] [--drift PERCENT]\n", argv[0]);
             return 2;
         }
     }
@@ -93,7 +105,7 @@ int main (int argc, char** argv)
         ok = measureFollow (programPath, seconds, jitterMs) && ok;
 
     if (ltc)
-        ok = measureLtcPaths (programPath, seconds) && ok;
+        ok = measureLtcPaths (programPath, seconds, period, devicePpm, onlyDrift) && ok;
 
     return ok ? 0 : 1;
 }
