@@ -217,7 +217,11 @@ void SenderEngine::reportLateWakes()
     const auto rejoins = ltcSender.takeRejoins();
     if (rejoins.count > 0)
     {
-        juce::Logger::writeToLog ("Relocated \"" + name + "\" LTC: " + formatTimecode (splitFrameCount (rejoins.lastLeftAt, clock.getRate().fps)).c_str() + " -> " + formatTimecode (splitFrameCount (rejoins.lastResumedAt, clock.getRate().fps)).c_str() + " (audio device off schedule)" + (rejoins.count > 1 ? " and " + juce::String (rejoins.count - 1) + " more since the last report" : juce::String()));
+        const auto fps = clock.getRate().fps;
+        const auto from = formatTimecode (splitFrameCount (rejoins.lastLeftAt, fps));
+        const auto to = formatTimecode (splitFrameCount (rejoins.lastResumedAt, fps));
+        const auto more = rejoins.count > 1 ? " and " + juce::String (rejoins.count - 1) + " more since the last report" : juce::String();
+        juce::Logger::writeToLog ("Relocated \"" + name + "\" LTC: " + from.c_str() + " -> " + to.c_str() + " (audio device off schedule)" + more);
     }
 }
 
