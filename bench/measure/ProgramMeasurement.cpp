@@ -273,6 +273,9 @@ struct CpuSample
     std::map<int, std::pair<juce::String, double>> threads;
     // Times each thread was put on a CPU, where the kernel keeps them: its wakes.
     std::map<int, long> slices;
+    // Times each thread was taken off a CPU that it still wanted: a slice
+    // that followed one of these is no wake of its own.
+    std::map<int, long> preempted;
 };
 
 double ticksOf (const juce::String& stat)
@@ -298,6 +301,8 @@ CpuSample sampleCpu (pid_t pid)
         s.threads[task.getFileName().getIntValue()] = { name, seconds };
         const auto schedFields = juce::StringArray::fromTokens (schedstat, " ", "");
         s.slices[task.getFileName().getIntValue()] = schedFields.size() >= 3 ? (long) schedFields[2].getLargeIntValue() : 0;
+        const auto status = task.getChildFile ("status").loadFileAsString();
+        s.preempted[task.getFileName().getIntValue()] = status.fromFirstOccurrenceOf ("nonvoluntary_ctxt_switches:", false, false).trim().getLargeIntValue();
     }
 
     return s;
@@ -329,6 +334,7 @@ struct ThreadUse
     double percent = 0.0;
     int count = 0;
     long slices = 0;
+    long preempted = 0;
 };
 
 std::map<juce::String, ThreadUse> cpuByName (const CpuSample& before, const CpuSample& after, double wall)
@@ -343,6 +349,9 @@ std::map<juce::String, ThreadUse> cpuByName (const CpuSample& before, const CpuS
         entry.percent += (thread.second - (was != before.threads.end() ? was->second.second : 0.0)) / wall * 100.0;
         entry.count += 1;
         entry.slices += (slicesNow != after.slices.end() ? slicesNow->second : 0) - (slicesWere != before.slices.end() ? slicesWere->second : 0);
+        const auto preemptedWere = before.preempted.find (tid);
+        const auto preemptedNow = after.preempted.find (tid);
+        entry.preempted += (preemptedNow != after.preempted.end() ? preemptedNow->second : 0) - (preemptedWere != before.preempted.end() ? preemptedWere->second : 0);
     }
     return byName;
 }
@@ -974,10 +983,11 @@ struct EngineShare
 struct WakeFigures
 {
     int senders = 0;
-    double wakesPerSecond = 0.0;  // all sender threads together
-    double usPerWake = 0.0;       // a sender thread's CPU per wake
-    double peerUsPerFrame = 0.0;  // the plain peer: one wake and one sendto a frame
-    double framesPerSecond = 0.0; // all senders' packets on the wire
+    double wakesPerSecond = 0.0;     // all sender threads together
+    double preemptedPerSecond = 0.0; // of those, slices after being taken off the CPU
+    double usPerWake = 0.0;          // a sender thread's CPU per wake
+    double peerUsPerFrame = 0.0;     // the plain peer: one wake and one sendto a frame
+    double framesPerSecond = 0.0;    // all senders' packets on the wire
 };
 
 // The calling thread does a card's part while the engines run: it drains
@@ -1039,6 +1049,7 @@ bool measureNoWindowStep (int senders, int seconds, const EngineShare& idle, Eng
     const double threadSeconds = threads.percent / 100.0 * wall;
     wakes.senders = senders;
     wakes.wakesPerSecond = (double) threads.slices / wall;
+    wakes.preemptedPerSecond = (double) threads.preempted / wall;
     wakes.usPerWake = threads.slices > 0 ? threadSeconds / (double) threads.slices * 1e6 : 0.0;
     wakes.peerUsPerFrame = peer.percent / 100.0 * periodMs25 * 1e3;
 
@@ -1077,8 +1088,12 @@ bool measureNoWindow (int seconds, const std::vector<int>& sizes)
 
     const double threadsPercent = wakes.wakesPerSecond * wakes.usPerWake * 1e-6 * 100.0;
     std::printf ("\nwhere the time goes at %d senders: %.0f wakes/s of sender threads for %.0f frames/s on the wire, %.1f us of CPU\n"
-                 "each, %.2f %% of a core; the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap)\n",
-                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadsPercent, wakes.peerUsPerFrame);
+                 "each, %.2f %% of a core; the plain peer spends %.1f us a frame (one wake, one sendto that wakes the tap);\n"
+                 "%.0f of those slices a second came after the thread was taken off the CPU it still wanted (the tap its send\n"
+                 "woke, or another thread, ran first), so the sender threads slept %.2f times a frame\n",
+                 wakes.senders, wakes.wakesPerSecond, wakes.framesPerSecond, wakes.usPerWake, threadsPercent, wakes.peerUsPerFrame,
+                 wakes.preemptedPerSecond,
+                 wakes.framesPerSecond > 0.0 ? (wakes.wakesPerSecond - wakes.preemptedPerSecond) / wakes.framesPerSecond : 0.0);
     std::fflush (stdout);
     return ok;
 }
