@@ -155,8 +155,7 @@ SenderClock::Step SenderClock::next (double nowMs) noexcept
         cursor.advance (behind);
         skipped = (int) std::min<std::int64_t> (behind, std::numeric_limits<int>::max());
 
-        lastLateWake.store ((std::int64_t) ((std::uint64_t) (std::uint32_t) skippedFrom << 32 | (std::uint32_t) cursor.counter()));
-        lateWakes.fetch_add (1);
+        lateWakes.note (skippedFrom, cursor.counter());
     }
 
     Step step { true, cursor.counter(), firstOfPlacement, cursor.beginsAtMs(), cursor.sequence(), skipped };
@@ -173,14 +172,4 @@ void SenderClock::ShownCounter::sent (std::uint32_t sequence, int counter) noexc
     while ((std::int32_t) (sequence - (std::uint32_t) (shown >> 32)) >= 0)
         if (word.compare_exchange_weak (shown, pack (sequence, counter)))
             return;
-}
-
-SenderClock::LateWakes SenderClock::takeLateWakes() noexcept
-{
-    LateWakes wakes;
-    wakes.count = lateWakes.exchange (0);
-    const auto last = (std::uint64_t) lastLateWake.load();
-    wakes.lastSkippedFrom = (int) (std::uint32_t) (last >> 32);
-    wakes.lastResumedAt = (int) (std::uint32_t) last;
-    return wakes;
 }

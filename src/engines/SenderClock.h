@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/FrameSchedule.h"
+#include "core/LabelJumps.h"
 #include "core/Timecode.h"
 
 // The frame clock of an output: where the output is (target time and frame
@@ -93,14 +94,9 @@ public:
     Step next (double nowMs) noexcept;
 
     // Any thread: late wakes that skipped labels since the last call, with
-    // the labels of the last one, so that the message thread can log them.
-    struct LateWakes
-    {
-        int count = 0;
-        int lastSkippedFrom = 0; // the first label passed over
-        int lastResumedAt = 0;   // the label sent instead
-    };
-    LateWakes takeLateWakes() noexcept;
+    // the labels of the last one (`from` the first label passed over, `to`
+    // the label sent instead), so that the message thread can log them.
+    LabelJumps::Taken takeLateWakes() noexcept { return lateWakes.take(); }
 
     // What the clock shows: the counter of the frame most recently placed or
     // sent. A frame the sender thread sends from a placement older than the
@@ -147,8 +143,7 @@ private:
     double placedDelayMs = 0.0;
 
     // Sender thread writes, the message thread takes.
-    std::atomic<int> lateWakes { 0 };
-    std::atomic<std::int64_t> lastLateWake { 0 }; // from << 32 | resumed at, as unsigned halves
+    LabelJumps lateWakes;
 
     // Sender thread only.
     FrameSchedule::Cursor cursor;

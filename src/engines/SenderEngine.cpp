@@ -207,7 +207,7 @@ void SenderEngine::reportLateWakes()
     const auto wakes = clock.takeLateWakes();
     if (wakes.count > 0)
     {
-        logRelocation (wakes.lastSkippedFrom - 1, wakes.lastResumedAt, Relocation::lateWake);
+        logRelocation (wakes.from - 1, wakes.to, Relocation::lateWake);
         if (wakes.count > 1)
             juce::Logger::writeToLog ("Relocated \"" + name + "\": " + juce::String (wakes.count - 1) + " more late wakes since the last report");
     }
@@ -218,8 +218,8 @@ void SenderEngine::reportLateWakes()
     if (rejoins.count > 0)
     {
         const auto fps = clock.getRate().fps;
-        const auto from = formatTimecode (splitFrameCount (rejoins.lastLeftAt, fps));
-        const auto to = formatTimecode (splitFrameCount (rejoins.lastResumedAt, fps));
+        const auto from = formatTimecode (splitFrameCount (rejoins.from, fps));
+        const auto to = formatTimecode (splitFrameCount (rejoins.to, fps));
         const auto more = rejoins.count > 1 ? " and " + juce::String (rejoins.count - 1) + " more since the last report" : juce::String();
         juce::Logger::writeToLog ("Relocated \"" + name + "\" LTC: " + from.c_str() + " -> " + to.c_str() + " (audio device off schedule)" + more);
     }

@@ -271,8 +271,8 @@ TEST (SenderClock, LateWakeSendsTheMissedLabelsInOrderOrResumesAtTheFrameDueNow)
         EXPECT_EQ (wakes.count, c.skipped > 0 ? 1 : 0);
         if (c.skipped > 0)
         {
-            EXPECT_EQ (wakes.lastSkippedFrom, first.counter + 1);
-            EXPECT_EQ (wakes.lastResumedAt, c.burst.back());
+            EXPECT_EQ (wakes.from, first.counter + 1);
+            EXPECT_EQ (wakes.to, c.burst.back());
         }
         EXPECT_EQ (s.clock.takeLateWakes().count, 0) << "taken once";
 

@@ -187,16 +187,6 @@ void LtcSender::audioDeviceIOCallbackWithContext (const float* const*,
     blockPosition += numSamples;
 }
 
-LtcSender::Rejoins LtcSender::takeRejoins() noexcept
-{
-    Rejoins taken;
-    taken.count = rejoins.exchange (0);
-    const auto last = (std::uint64_t) lastRejoin.load();
-    taken.lastLeftAt = (int) (std::uint32_t) (last >> 32);
-    taken.lastResumedAt = (int) (std::uint32_t) last;
-    return taken;
-}
-
 double LtcSender::edgeOf (std::int64_t index) const noexcept
 {
     // The sample played at the instant the frame begins. An edge half-way
@@ -253,8 +243,7 @@ void LtcSender::addFrame (const FrameSchedule& frames, std::int64_t queueEndPosi
         if (std::abs (off) > FrameSchedule::maximumCatchUpFrames)
         {
             const auto rejoined = wholeFrames (std::round (off));
-            lastRejoin.store ((std::int64_t) ((std::uint64_t) (std::uint32_t) lastRenderedCounter << 32 | (std::uint32_t) cursor.placement().counterAt (index + rejoined)));
-            rejoins.fetch_add (1);
+            rejoins.note (lastRenderedCounter, cursor.placement().counterAt (index + rejoined));
             index += rejoined;
         }
     }

@@ -12,6 +12,7 @@
 #include "codecs/CodecOwner.h"
 #include "codecs/RealtimeMailbox.h"
 #include "core/FrameSchedule.h"
+#include "core/LabelJumps.h"
 #include "core/SampleClockDll.h"
 #include "core/Timecode.h"
 #include "log/LogRecord.h"
@@ -70,14 +71,9 @@ public:
 
     // Any thread: the times since the last call that the signal fell further
     // behind or ahead of its schedule than it catches up on, and re-joined it
-    // at the label due, with the labels of the last one, for the log.
-    struct Rejoins
-    {
-        int count = 0;
-        int lastLeftAt = 0;    // the last label rendered before it
-        int lastResumedAt = 0; // the label rendered next
-    };
-    Rejoins takeRejoins() noexcept;
+    // at the label due, with the labels of the last one (`from` the last
+    // label rendered before it, `to` the label rendered next), for the log.
+    LabelJumps::Taken takeRejoins() noexcept { return rejoins.take(); }
 
 private:
     // Guards sharedLogEntries. Message thread only, and only ever try-locked.
@@ -157,8 +153,7 @@ private:
 
     RealtimeMailbox<PostedFrame, 256> postedFrames;
     // The audio thread writes, the message thread takes.
-    std::atomic<int> rejoins { 0 };
-    std::atomic<std::int64_t> lastRejoin { 0 }; // left at << 32 | resumed at, as unsigned halves
+    LabelJumps rejoins;
     const std::uint32_t constructionTimeMs;
 
     CodecOwner* owner = nullptr;
