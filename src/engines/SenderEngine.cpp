@@ -16,6 +16,12 @@ namespace
 constexpr int stopThreadTimeoutMs = 1000;
 constexpr int destroyThreadTimeoutMs = 100;
 
+// A frame sent late is late at every device downstream, and at normal priority
+// any busy thread on the machine can hold the sender thread past its edge by
+// milliseconds. The lowest real-time priority is enough to preempt them while
+// audio threads (JACK's start at 5) still preempt the sender.
+constexpr juce::Thread::RealtimeOptions senderScheduling { .priority = 0 };
+
 constexpr int msPerHour = 3'600'000;
 constexpr int msPerMinute = 60'000;
 constexpr int msPerSecond = 1000;
@@ -103,7 +109,8 @@ void SenderEngine::startInput (int priority)
     // After the start is placed, so the encoder never renders the stopped placement.
     ltcSender.running = true;
     threadRunFlag = true;
-    if (! isThreadRunning())
+    // Where the system refuses real-time scheduling the output still runs.
+    if (! isThreadRunning() && ! startRealtimeThread (senderScheduling))
         startThread();
 
     if (listener != nullptr)

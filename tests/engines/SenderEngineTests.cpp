@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <sstream>
+#include <thread>
 
 #include "codecs/mtc/RecordingMidiOutput.h"
 #include "core/TimeSource.h"
@@ -476,6 +484,70 @@ TEST_F (SenderEngineTest, TheSenderThreadSendsEachFrameOfTheGrid)
 
     // The start event and the first frame both carry frame 250.
     EXPECT_EQ (frames, (std::vector<int> { 250, 250, 251, 252, 253 })) << queue.droppedBusy() << " events dropped as busy";
+}
+
+namespace
+{
+struct Scheduling
+{
+    int policy = -1;
+    int priority = -1;
+};
+
+// What the kernel says of this process's thread of that name.
+std::vector<Scheduling> schedulingOfThreads (const std::string& name)
+{
+    std::vector<Scheduling> found;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        std::ifstream file (task.path() / "stat");
+        std::string line;
+        std::getline (file, line);
+        const auto open = line.find ('(');
+        const auto close = line.rfind (')');
+        if (open == std::string::npos || close == std::string::npos || line.substr (open + 1, close - open - 1) != name)
+            continue;
+
+        // The fields after the name start with the third; rt_priority is the 40th, policy the 41st.
+        std::istringstream rest (line.substr (close + 2));
+        std::vector<std::string> fields { std::istream_iterator<std::string> (rest), {} };
+        if (fields.size() > 38)
+            found.push_back ({ std::stoi (fields[38]), std::stoi (fields[37]) });
+    }
+    return found;
+}
+
+bool systemGrantsRealTime()
+{
+    bool granted = false;
+    std::thread probe ([&]
+                       {
+                           const sched_param lowest { sched_get_priority_min (SCHED_RR) };
+                           granted = pthread_setschedparam (pthread_self(), SCHED_RR, &lowest) == 0; });
+    probe.join();
+    return granted;
+}
+} // namespace
+
+// Late frames are late downstream: the sender thread takes the lowest real-time
+// priority where the system grants it, below every audio thread, and runs at
+// normal priority where it is refused.
+TEST_F (SenderEngineTest, TheSenderThreadRunsAtTheLowestRealTimePriorityWhereGranted)
+{
+    start (0, 10'000);
+    ASSERT_TRUE (engine->isSenderThreadRunning());
+
+    const auto threads = schedulingOfThreads ("Sender thread");
+    ASSERT_EQ (threads.size(), 1u);
+    if (systemGrantsRealTime())
+    {
+        EXPECT_EQ (threads[0].policy, SCHED_RR);
+        EXPECT_EQ (threads[0].priority, sched_get_priority_min (SCHED_RR));
+    }
+    else
+    {
+        EXPECT_EQ (threads[0].policy, SCHED_OTHER);
+    }
 }
 
 // Which codec each output mode drives, switched as the mode buttons do.
