@@ -1681,11 +1681,31 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
         ppm = ((double) (b.frame - a.frame) / ((double) (b.usecs - a.usecs) * 1e-6) / ltcSampleRate - 1.0) * 1e6;
     }
 
+    // Where the device's clock stepped against the system clock (a late
+    // cycle of the dummy driver): a cycle that began more than 0.1 ms off
+    // where the run's own rate puts it after the one before. JACK filters
+    // its cycle times, so small losses spread over many cycles escape this
+    // and show only in the device clock's rate.
+    int steps = 0;
+    double steppedMs = 0.0;
+    for (size_t i = 2; i < cycles; ++i)
+    {
+        const auto& a = capture.cycles[i - 1];
+        const auto& b = capture.cycles[i];
+        const auto offUs = (double) (b.usecs - a.usecs) - (double) (b.frame - a.frame) * 1e6 / (ltcSampleRate * (1.0 + ppm * 1e-6));
+        if (std::abs (offUs) > 100.0)
+        {
+            ++steps;
+            steppedMs += std::abs (offUs) / 1000.0;
+        }
+    }
+
     std::printf ("| %+.3f %% ", (speed - 1.0) * 100.0);
     printEdges (ltcFigures);
     printEdges (artFigures);
-    std::printf ("| %.3f / %.3f | %d | %d / %d | %+.0f ppm | %u / %u | %s |\n", percentileOf (between, 0.5), percentileOf (betweenMagnitudes, 0.99), relocations,
-                 ltcFigures.labels, artFigures.labels, ppm, captureLatency.max, playbackLatency.max, loadBefore.toRawUTF8());
+    std::printf ("| %.3f / %.3f | %d | %d / %d | %+.0f ppm | %d / %.1f ms | %u / %u | %s |\n", percentileOf (between, 0.5), percentileOf (betweenMagnitudes, 0.99), relocations,
+                 ltcFigures.labels, artFigures.labels, ppm, steps, steppedMs,
+                 captureLatency.max, playbackLatency.max, loadBefore.toRawUTF8());
     std::fflush (stdout);
     return alive && ltcFigures.labels > 0 && artFigures.labels > 0;
 }
@@ -1797,9 +1817,11 @@ bool measureLtcPaths (const juce::String& path, int seconds, int period, int dev
                  "libltc reads both signals; Art-Net: the kernel's receive stamp), at the connectors: the output later by the latency JACK\n"
                  "reports for the program's ports (LTC: capture and playback, Art-Net: capture); label offset = the output's label minus the source's\n"
                  "at the same instant; holes = LTC frames more than 1.5 periods apart; device clock = frames per second of JACK's clock;\n"
+                 "device steps = cycles that began more than 0.1 ms off the device's own rate (a late cycle of the dummy driver), with their sum\n"
+                 "(losses spread over many cycles show as a slower device clock instead);\n"
                  "latency = the capture and playback latency (samples) JACK reports for the program's ports\n\n");
-    std::printf ("| drift | LTC offset | LTC edge delta p50 / abs p99 / abs max ms | LTC skips / repeats / holes | Art-Net offset | Art-Net edge delta p50 / abs p99 / abs max ms | Art-Net skips / repeats / holes | LTC - Art-Net p50 / abs p99 ms | relocations | labels LTC / Art-Net | device clock | latency in / out | load |\n");
-    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    std::printf ("| drift | LTC offset | LTC edge delta p50 / abs p99 / abs max ms | LTC skips / repeats / holes | Art-Net offset | Art-Net edge delta p50 / abs p99 / abs max ms | Art-Net skips / repeats / holes | LTC - Art-Net p50 / abs p99 ms | relocations | labels LTC / Art-Net | device clock | device steps / stepped | latency in / out | load |\n");
+    std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     std::fflush (stdout);
 
     bool ok = true;
