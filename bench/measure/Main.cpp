@@ -102,7 +102,7 @@ int main (int argc, char** argv)
         ok = measureScale (programPath, seconds, withWindow, onlySenders) && ok;
 
     if (follow)
-        ok = measureFollow (programPath, seconds, jitterMs) && ok;
+        ok = measureFollow (programPath, seconds, jitterMs, onlyDrift) && ok;
 
     if (ltc)
         ok = measureLtcPaths (programPath, seconds, period, devicePpm, onlyDrift) && ok;

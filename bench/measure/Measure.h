@@ -23,7 +23,8 @@ bool measureScale (const juce::String& programPath, int seconds, bool withWindow
 // The headless program following an Art-Net source that runs 0.25 % slow to
 // 0.25 % fast with arrival jitter: per drift, the label offset, how far each
 // output edge lies from the source's edge, skips, repeats and relocations.
-bool measureFollow (const juce::String& programPath, int seconds, double jitterMs);
+// `onlyDrift` (percent), unless NaN, measures that drift alone.
+bool measureFollow (const juce::String& programPath, int seconds, double jitterMs, double onlyDrift);
 
 // The headless program on a private JACK server (dummy driver): a libltc
 // source 0.25 % slow to 0.25 % fast into an LTC receiver routed to an LTC

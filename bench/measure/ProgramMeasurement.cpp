@@ -1711,7 +1711,17 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
 }
 } // namespace
 
-bool measureFollow (const juce::String& path, int seconds, double jitterMs)
+namespace
+{
+// The five drifts both following benches measure, or the one asked for.
+constexpr double measuredSpeeds[] = { 0.9975, 0.999, 1.0, 1.001, 1.0025 };
+bool isMeasured (double speed, double onlyDrift)
+{
+    return std::isnan (onlyDrift) || std::abs ((speed - 1.0) * 100.0 - onlyDrift) < 1e-9;
+}
+} // namespace
+
+bool measureFollow (const juce::String& path, int seconds, double jitterMs, double onlyDrift)
 {
     if (! juce::File (path).existsAsFile())
     {
@@ -1727,8 +1737,9 @@ bool measureFollow (const juce::String& path, int seconds, double jitterMs)
     std::printf ("| drift | label offset | edge delta p50 / abs p99 / abs max ms | delta p1 / p99 | lag / echo / above echo ms | skips | repeats | relocations | labels | load |\n");
     std::printf ("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     bool ok = true;
-    for (const double speed : { 0.9975, 0.999, 1.0, 1.001, 1.0025 })
-        ok = measureFollowStep (path, speed, jitterMs, seconds) && ok;
+    for (const double speed : measuredSpeeds)
+        if (isMeasured (speed, onlyDrift))
+            ok = measureFollowStep (path, speed, jitterMs, seconds) && ok;
     return ok;
 }
 
@@ -1825,8 +1836,8 @@ bool measureLtcPaths (const juce::String& path, int seconds, int period, int dev
     std::fflush (stdout);
 
     bool ok = true;
-    for (const double speed : { 0.9975, 0.999, 1.0, 1.001, 1.0025 })
-        if (std::isnan (onlyDrift) || std::abs ((speed - 1.0) * 100.0 - onlyDrift) < 1e-9)
+    for (const double speed : measuredSpeeds)
+        if (isMeasured (speed, onlyDrift))
             ok = measureLtcStep (path, speed, seconds) && ok;
     return ok;
 }
