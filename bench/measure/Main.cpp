@@ -24,9 +24,8 @@
 //            libltc 0.25 % slow to 0.25 % fast: label offset, edge delta on
 //            the JACK frame clock, skips, repeats, holes, both outputs against
 //            each other; N seconds per drift (default 30); --period N: the
-//            JACK server's period (default 256); --device-ppm N: the dummy
-//            device's clock that far off the system's (+500: 0.05 % slow);
-//            --drift P: only the source P % off. Not part of "both".
+//            JACK server's period (default 256); --drift P: only the
+//            source P % off. Not part of "both".
 // Without a command it does codecs and program.
 
 #include <algorithm>
@@ -49,7 +48,7 @@ int main (int argc, char** argv)
     bool codecs = true, program = true, scale = false, follow = false, ltc = false, withWindow = true;
     int minutes = 10, seconds = 30, onlySenders = 0;
     double jitterMs = 2.0;
-    int period = 256, devicePpm = 0;
+    int period = 256;
     double onlyDrift = std::nan ("");
     juce::String programPath = MIREVO_MEASURE_PROGRAM;
 
@@ -67,8 +66,6 @@ int main (int argc, char** argv)
             ltc = true, codecs = program = false;
         else if (std::strcmp (argv[i], "--period") == 0 && i + 1 < argc)
             period = std::clamp (std::atoi (argv[++i]), 16, 8192);
-        else if (std::strcmp (argv[i], "--device-ppm") == 0 && i + 1 < argc)
-            devicePpm = std::clamp (std::atoi (argv[++i]), -10000, 10000);
         else if (std::strcmp (argv[i], "--drift") == 0 && i + 1 < argc)
             onlyDrift = std::atof (argv[++i]);
         else if (std::strcmp (argv[i], "--jitter") == 0 && i + 1 < argc)
@@ -85,7 +82,7 @@ int main (int argc, char** argv)
             onlySenders = std::max (1, std::atoi (argv[++i]));
         else
         {
-            std::fprintf (stderr, "usage: %s [codecs | program | scale | follow | ltc] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N] [--jitter MS] [--period N] [--device-ppm N] [--drift PERCENT]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [codecs | program | scale | follow | ltc] [--minutes N] [--seconds N] [--program PATH] [--no-window] [--senders N] [--jitter MS] [--period N] [--drift PERCENT]\n", argv[0]);
             return 2;
         }
     }
@@ -105,7 +102,7 @@ int main (int argc, char** argv)
         ok = measureFollow (programPath, seconds, jitterMs, onlyDrift) && ok;
 
     if (ltc)
-        ok = measureLtcPaths (programPath, seconds, period, devicePpm, onlyDrift) && ok;
+        ok = measureLtcPaths (programPath, seconds, period, onlyDrift) && ok;
 
     return ok ? 0 : 1;
 }

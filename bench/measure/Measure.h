@@ -31,4 +31,4 @@ bool measureFollow (const juce::String& programPath, int seconds, double jitterM
 // output and an Art-Net output. Per drift, for each output: the label offset
 // against the source, how far its edges lie from the source's on the JACK
 // frame clock, skips, repeats and holes; the two outputs against each other.
-bool measureLtcPaths (const juce::String& programPath, int seconds, int period, int devicePpm, double onlyDrift);
+bool measureLtcPaths (const juce::String& programPath, int seconds, int period, double onlyDrift);

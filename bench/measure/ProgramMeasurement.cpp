@@ -1308,11 +1308,9 @@ constexpr int ltcSampleRate = 48000;
 // Samples per JACK period; --period sets it. The dummy driver starts its
 // cycle count again after every late cycle, so the shorter the period, the
 // more samples a loaded machine loses.
+// The driver times its cycles on the system clock, so its sample clock runs
+// off it only by the cycles it loses: no setting of it makes a second clock.
 int ltcPeriod = 256;
-// The dummy driver's sample clock against the system clock, in parts per
-// million (+500: 0.05 % slow), set through the time it waits per period;
-// --device-ppm sets it. 0 leaves the wait to the driver.
-int ltcDevicePpm = 0;
 constexpr int ltcStartCount = 10 * 90'000; // 10:00:00:00 at 25 fps
 constexpr double ltcFrameSamples = ltcSampleRate / 25.0;
 constexpr int ltcLeadSeconds = 1;   // silence before the source rolls
@@ -1509,11 +1507,7 @@ struct JackServerProcess
             dup2 (null, 1);
             dup2 (null, 2);
             const auto rate = std::to_string (ltcSampleRate), period = std::to_string (ltcPeriod);
-            const auto wait = std::to_string (std::llround (1e6 * ltcPeriod / ltcSampleRate * (1.0 + ltcDevicePpm * 1e-6)));
-            if (ltcDevicePpm != 0)
-                execl ("/usr/bin/jackd", "jackd", "-n", name.c_str(), "-S", "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), "-w", wait.c_str(), (char*) nullptr);
-            else
-                execl ("/usr/bin/jackd", "jackd", "-n", name.c_str(), "-S", "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), (char*) nullptr);
+            execl ("/usr/bin/jackd", "jackd", "-n", name.c_str(), "-S", "-d", "dummy", "-r", rate.c_str(), "-p", period.c_str(), (char*) nullptr);
             _exit (127);
         }
         for (int i = 0; i < 100; ++i)
@@ -1804,10 +1798,9 @@ bool measureScale (const juce::String& path, int seconds, bool withWindow, int o
     return measureNoWindow (seconds, sizes) && ok;
 }
 
-bool measureLtcPaths (const juce::String& path, int seconds, int period, int devicePpm, double onlyDrift)
+bool measureLtcPaths (const juce::String& path, int seconds, int period, double onlyDrift)
 {
     ltcPeriod = period;
-    ltcDevicePpm = devicePpm;
     if (! juce::File (path).existsAsFile())
     {
         std::printf ("no program at %s\n", path.toRawUTF8());
@@ -1821,9 +1814,9 @@ bool measureLtcPaths (const juce::String& path, int seconds, int period, int dev
         return false;
     }
 
-    std::printf ("Mirevo at %s headless on a private JACK server (dummy, %d Hz, %d-sample periods, %+d ppm asked): libltc source -> LTC receiver ->\n"
+    std::printf ("Mirevo at %s headless on a private JACK server (dummy, %d Hz, %d-sample periods): libltc source -> LTC receiver ->\n"
                  "an LTC output and an Art-Net output, %d s per drift from %d s after the source rolls, %d cores\n",
-                 path.toRawUTF8(), ltcSampleRate, ltcPeriod, ltcDevicePpm, seconds, ltcSettleSeconds, (int) sysconf (_SC_NPROCESSORS_ONLN));
+                 path.toRawUTF8(), ltcSampleRate, ltcPeriod, seconds, ltcSettleSeconds, (int) sysconf (_SC_NPROCESSORS_ONLN));
     std::printf ("edge delta = the output's frame start minus the source's of the same label, both on the JACK frame clock (LTC: as\n"
                  "libltc reads both signals; Art-Net: the kernel's receive stamp), at the connectors: the output later by the latency JACK\n"
                  "reports for the program's ports (LTC: capture and playback, Art-Net: capture); label offset = the output's label minus the source's\n"
