@@ -537,7 +537,13 @@ TEST_F (SenderEngineTest, TheSenderThreadRunsAtTheLowestRealTimePriorityWhereGra
     start (0, 10'000);
     ASSERT_TRUE (engine->isSenderThreadRunning());
 
-    const auto threads = schedulingOfThreads ("Sender thread");
+    // The new thread names itself once it runs, which may be after the start returns.
+    std::vector<Scheduling> threads;
+    EXPECT_TRUE (waitUntil ([&]
+                            {
+                                threads = schedulingOfThreads ("Sender thread");
+                                return ! threads.empty(); },
+                            5000, 1));
     ASSERT_EQ (threads.size(), 1u);
     if (systemGrantsRealTime())
     {
