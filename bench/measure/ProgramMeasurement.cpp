@@ -1305,11 +1305,11 @@ bool measureFollowStep (const juce::String& path, double speed, double jitterMs,
 // the LTC output are both read back by libltc, so its estimate of where a
 // frame starts is the same on both sides.
 constexpr int ltcSampleRate = 48000;
-// Samples per JACK period; --period sets it. The dummy driver starts its
-// cycle count again after every late cycle, so the shorter the period, the
-// more samples a loaded machine loses.
-// The driver times its cycles on the system clock, so its sample clock runs
-// off it only by the cycles it loses: no setting of it makes a second clock.
+// Samples per JACK period; --period sets it. The dummy driver times its
+// cycles on the system clock and starts its cycle count again after every
+// late cycle, so its sample clock runs off the system's only by the samples
+// it loses (no setting of it makes a second clock), and the shorter the
+// period, the more a loaded machine loses.
 int ltcPeriod = 256;
 constexpr int ltcStartCount = 10 * 90'000; // 10:00:00:00 at 25 fps
 constexpr double ltcFrameSamples = ltcSampleRate / 25.0;
@@ -1703,10 +1703,7 @@ bool measureLtcStep (const juce::String& path, double speed, int seconds)
     std::fflush (stdout);
     return alive && ltcFigures.labels > 0 && artFigures.labels > 0;
 }
-} // namespace
 
-namespace
-{
 // The five drifts both following benches measure, or the one asked for.
 constexpr double measuredSpeeds[] = { 0.9975, 0.999, 1.0, 1.001, 1.0025 };
 bool isMeasured (double speed, double onlyDrift)
