@@ -39,6 +39,8 @@ SenderComponent::SenderComponent (BaseComponent* boardToUse, juce::AudioDeviceMa
 
     settingsPanel.frameRateBox.setSelectedId (engine.getFrameRateIndex() + 1, juce::dontSendNotification);
     settingsPanel.displayModeBox.setSelectedId (displayMode + 1, juce::dontSendNotification);
+    // The engine may have its rate from the document before this view listens.
+    rateChanged();
     infinityButton.setToggleState (engine.getKeepRunning(), juce::dontSendNotification);
 
     // The output's channel as its name gave it; one the device lacks leaves
@@ -104,7 +106,6 @@ void SenderComponent::initialize()
     clockDisplay.setBackgroundColour (cardFaceColour);
     rateLabel.setJustificationType (juce::Justification::centred);
     rateLabel.setColour (juce::Label::textColourId, rateColour);
-    rateLabel.setText ("24FPS", juce::dontSendNotification);
     addAndMakeVisible (rateLabel);
 
     addChildComponent (settingsPanel);
@@ -128,7 +129,6 @@ void SenderComponent::initialize()
 
     fullScreenWindow = std::make_unique<FullScreenWindow> (name, fullScreenBackground);
     fullScreenWindow->getFullScreen().getNameLabel().setText (name, juce::dontSendNotification);
-    fullScreenWindow->getFullScreen().getRateLabel().setText ("24FPS", juce::dontSendNotification);
     if (board != nullptr && board->owner != nullptr)
         fullScreenWindow->getFullScreen().setColourMode (board->owner->getFullScreenColorMode());
 

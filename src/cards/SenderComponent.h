@@ -87,6 +87,7 @@ public:
     ArtTimecodeSender& getArtNetSender() noexcept { return engine.getArtNetSender(); }
     FullScreenWindow& getFullScreenWindow() noexcept { return *fullScreenWindow; }
     juce::String getClockText() const { return clockDisplay.getLabel().getText(); }
+    juce::String getRateText() const { return rateLabel.getText(); }
     int getClockColourState() const noexcept { return shownClockState; }
 
     // An LTC output shows itself stopped while the audio device is lost.

@@ -256,6 +256,25 @@ TEST_F (WorkspaceFixture, SenderFromADocumentInEveryTimeDisplayMode)
     }
 }
 
+// The card shows the rate its output has from the document, not the default
+// (a card once showed "24FPS" over outputs sending 25 and 29.97 DF).
+TEST_F (WorkspaceFixture, SenderFromADocumentShowsItsRate)
+{
+    for (const auto& [index, text] : { std::pair { 0, "24FPS" }, { 1, "25FPS" }, { 2, "30FPS" }, { 3, "29.97FPS DF" } })
+    {
+        SCOPED_TRACE (text);
+        WorkspaceOutput::Settings saved;
+        saved.fromDocument = true;
+        saved.name = "Sender 1";
+        saved.outputMode = 2;
+        saved.frameRateIndex = index;
+        saved.audioChannel = "no audio";
+        auto& sender = *board().addSender (saved);
+        EXPECT_EQ (sender.getRateText(), juce::String (text));
+        board().deleteSender (&sender);
+    }
+}
+
 using SenderCardTriggers = WorkspaceFixture;
 
 // The workspace's settings and queue, as its outputs' cards reach them.
